@@ -7,7 +7,7 @@ DEPS := $(abspath build/deps)
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja --no-warn-unused-cli -DQX_DEPS=$(DEPS) -DQX_BUILD_ROOT=$(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup deps host win win-x64 win-tests installer bench-extract bench-install test test-host test-win templates demo fuzz lint clean
+.PHONY: all setup deps host win win-x64 win-tests installer bench-console bench-extract bench-install test test-host test-win templates demo fuzz lint clean
 FUZZ_SECONDS ?= 30
 
 all: host win installer
@@ -48,8 +48,15 @@ installer: host win
 	@$(BUILD)/host/packer/qxpack verify $(BUILD)/setup.exe >/dev/null
 	@echo "installer: $(BUILD)/setup.exe"
 
+# 7z.exe of the word size the benches run (minutes, once): make test builds
+# it before its tests, not during them, where it would take both processors
+# from the Wine tests.
+bench-console: deps
+	@if scripts/runs-x86-32; then arch=i686; else arch=x86_64; fi; DEPS=$(DEPS) scripts/build-7z-console $$arch
+
 # Extraction speed beside 7zz, 7-Zip's own 7z.exe under Wine (built once by
-# scripts/build-7z-console) and NSIS (minutes; not part of make test).
+# scripts/build-7z-console) and NSIS (minutes; make test runs it only on a
+# small payload, bench.smoke.extract).
 BENCH_ROUNDS ?= 3
 bench-extract: host win win-tests templates
 	@cmake --build $(BUILD)/win --target extract_bench >/dev/null
@@ -57,7 +64,8 @@ bench-extract: host win win-tests templates
 	@bench/bench-extract $(BUILD) $(BENCH_ROUNDS)
 
 # A whole install through the window, click to success page, beside the
-# engine alone and NSIS (minutes; not part of make test).
+# engine alone and NSIS (minutes; make test runs it only on a small
+# payload, bench.smoke.install).
 bench-install: host win win-tests templates
 	@cmake --build $(BUILD)/win --target extract_bench >/dev/null
 	@if [ -d $(BUILD)/win-x64 ]; then cmake --build $(BUILD)/win-x64 --target extract_bench >/dev/null; fi
@@ -73,10 +81,10 @@ templates: setup
 test-host: host
 	@tests/support/run-suites host $(BUILD)
 
-test-win: win-tests templates
+test-win: win-tests templates bench-console
 	@tests/support/run-suites win $(BUILD)
 
-test: host win-tests installer templates
+test: host win-tests installer templates bench-console
 	@tests/support/run-suites all $(BUILD)
 
 # The page tour and a whole install through the window (the 64-bit build

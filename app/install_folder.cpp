@@ -3,10 +3,15 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/path.h"
 #include "win/com.h"
 #include "win/text_convert.h"
 
 namespace qx {
+
+std::wstring InstallItemPath(const std::string& installFolder, const std::string& settingsName) {
+  return JoinPath(win::AnsiToWide(installFolder), win::SettingsTextToWide(settingsName));
+}
 
 bool RunsUnderWow64() {
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);

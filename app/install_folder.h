@@ -17,6 +17,10 @@ std::string DefaultInstallFolder();
 // valid GBK decodes to nothing and is not refused.
 bool ContainsChineseCharacters(std::string_view path);
 
+// An item the settings name (GBK) inside the install folder (ANSI), as a
+// UTF-16 path: right on any system code page.
+std::wstring InstallItemPath(const std::string& installFolder, const std::string& settingsName);
+
 // The system folder dialog; the chosen file-system folder, or "" when the
 // user cancels (or the choice cannot be turned into a path).
 std::string AskForFolder();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/folder_ops.h"
+#include "app/folder_walk.h"
 #include "core/path.h"
 #include "win/scoped.h"
 
@@ -13,33 +14,37 @@ namespace {
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
-std::wstring FoldCase(const std::wstring& text) {
+void CollectUnlisted(const std::wstring& folder, const std::wstring& relative, const std::set<std::wstring>& listed,
+                     std::vector<std::wstring>& out) {
+  for (const FolderEntry& entry : ListFolderChildren(relative.empty() ? folder : JoinPath(folder, relative))) {
+    const std::wstring path = relative.empty() ? entry.relative : JoinPath(relative, entry.relative);
+    if (!listed.count(FileNameKey(path)))
+      out.push_back(path);
+    else if (entry.IsFolder() && !entry.IsLink())
+      CollectUnlisted(folder, path, listed, out);
+  }
+}
+
+// Some systems refuse to remove a read-only folder; the bit comes back when
+// the folder stays (it still holds something).
+void RemoveFolderIfEmpty(const std::wstring& path, DWORD attributes) {
+  const DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  const DWORD writable = settable & ~FILE_ATTRIBUTE_READONLY;
+  const bool readOnly = settable != writable;
+  if (readOnly) ::SetFileAttributesW(path.c_str(), writable ? writable : FILE_ATTRIBUTE_NORMAL);
+  if (!::RemoveDirectoryW(path.c_str()) && readOnly) ::SetFileAttributesW(path.c_str(), settable);
+}
+
+}  // namespace
+
+std::wstring FileNameKey(const std::wstring& text) {
   std::wstring folded = text;
   if (!folded.empty())
     ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()), folded.data(),
                    static_cast<int>(folded.size()));
   return folded;
 }
-
-void CollectUnlisted(const std::wstring& folder, const std::wstring& relative, const std::set<std::wstring>& listed,
-                     std::vector<std::wstring>& out) {
-  const std::wstring here = relative.empty() ? folder : JoinPath(folder, relative);
-  WIN32_FIND_DATAW entry;
-  win::ScopedFindHandle find(::FindFirstFileW((here + L"\\*").c_str(), &entry));
-  if (!find.Valid()) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = relative.empty() ? name : JoinPath(relative, name);
-    const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!listed.count(FoldCase(path)))
-      out.push_back(path);
-    else if (isFolder && !IsLinkAttributes(entry.dwFileAttributes))
-      CollectUnlisted(folder, path, listed, out);
-  } while (::FindNextFileW(find.Get(), &entry));
-}
-
-}  // namespace
 
 bool SameFileName(const std::wstring& a, const std::wstring& b) {
   return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
@@ -85,16 +90,15 @@ void RemoveEmptiedFolders(const std::wstring& folder, const std::vector<std::wst
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         IsLinkAttributes(attributes) || ReachedThroughLink(folder, relative))
       continue;
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::RemoveDirectoryW(path.c_str());  // fails, as wanted, while anything is left inside
+    RemoveFolderIfEmpty(path, attributes);  // fails, as wanted, while anything is left inside
   }
   const DWORD top = Attributes(folder);
-  if (top != INVALID_FILE_ATTRIBUTES && !IsLinkAttributes(top)) ::RemoveDirectoryW(folder.c_str());
+  if (top != INVALID_FILE_ATTRIBUTES && !IsLinkAttributes(top)) RemoveFolderIfEmpty(folder, top);
 }
 
 std::vector<std::wstring> UnlistedItems(const std::wstring& folder, const std::vector<std::wstring>& listed) {
   std::set<std::wstring> folded;
-  for (const std::wstring& path : listed) folded.insert(FoldCase(path));
+  for (const std::wstring& path : listed) folded.insert(FileNameKey(path));
   std::vector<std::wstring> out;
   const DWORD top = Attributes(folder);
   if (top != INVALID_FILE_ATTRIBUTES && !IsLinkAttributes(top)) CollectUnlisted(folder, L"", folded, out);

@@ -10,6 +10,8 @@ namespace qx {
 
 // File names or paths compared as Windows compares them: without letter case.
 bool SameFileName(const std::wstring& a, const std::wstring& b);
+// The key two names compare equal by under that rule.
+std::wstring FileNameKey(const std::wstring& name);
 
 // True when `folder` itself, or any folder on the way from it to
 // folder\relative, is a junction or symbolic link: a removal through it
@@ -23,7 +25,7 @@ bool ReachedThroughLink(const std::wstring& folder, const std::wstring& relative
 std::vector<std::wstring> DeleteListedFiles(const std::wstring& folder, const std::vector<std::wstring>& files);
 
 // Removes each listed folder that is empty and no link, in the order given
-// (deepest first), then `folder` itself when empty.
+// (deepest first), then `folder` itself when empty; read-only ones too.
 void RemoveEmptiedFolders(const std::wstring& folder, const std::vector<std::wstring>& deepestFirst);
 
 // What the folder holds that `listed` does not name, as relative paths: an

@@ -225,7 +225,10 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   ::SetWindowLongA(window_, GWL_STYLE, style);
   RECT rc;
   ::GetClientRect(window_, &rc);
-  ::SetWindowPos(window_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_FRAMECHANGED);
+  // Never an activation: a hidden page window that became active would
+  // take the keyboard from the window the user sees.
+  ::SetWindowPos(window_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
   paintManager_.Init(window_);
   paintManager_.AddPreMessageFilter(this);
   if (CPaintManagerUI::GetResourcePath().empty())

@@ -36,8 +36,9 @@ std::string ReportBuildArgument(std::string_view displayVersion);
 std::string ReportCommandLine(std::string_view program, std::string_view displayVersion);
 
 // The failure box for an extraction result code: the code's line (empty for
-// an unknown code), a line break, and the closing line.
-std::wstring ExtractFailureText(int code);
+// an unknown code), a line break, and the closing line; after a rollback
+// one more line says the earlier install is still there.
+std::wstring ExtractFailureText(int code, bool earlierKept = false);
 
 // "42%" for 42.
 std::wstring PercentText(int percent);

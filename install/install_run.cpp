@@ -9,6 +9,8 @@
 #include <cwchar>
 
 #include "app/folder_ops.h"
+#include "install/earlier_install.h"
+#include "install/registration_backup.h"
 #include "core/path.h"
 #include "install/messages.h"
 #include "install/report_launcher.h"
@@ -16,6 +18,8 @@
 #include "payload/extract.h"
 #include "payload/extract_worker.h"
 #include "system/disk_space.h"
+#include "system/held_files.h"
+#include "system/held_files_prompt.h"
 #include "system/previous_install.h"
 #include "system/processes.h"
 #include "system/shortcuts.h"
@@ -48,6 +52,7 @@ void MarkPostExtractionStarted() { g_postExtractionStarted = true; }
 }  // namespace qx::install
 
 using namespace qx::install;
+using qx::install::EarlierInstall;
 
 void UI_HomePage::StartInstall() {
   // One run per process: a second click must not start a second worker.
@@ -73,12 +78,16 @@ void UI_HomePage::StartInstall() {
   // 4-5. Stop the product's programs, then VMware's.
   steps.Add([] { qx::StopProductProcesses(); });
   steps.Add([] { StopVMwareProcesses(); });
-  // 6. Find and remove an earlier install.
+  // 6. Find the earlier install and move it aside: it stays restorable until
+  //    the new one is registered.
   steps.Add([this] {
     std::string previous = GetPreviousInstall();
     qx::FindPreviousInstall(GetRegeditKeyName(), previous);
     SetPreviousInstall(previous);
-    qx::RemovePreviousInstall({previous, GetDisplayName(), GetDisplayIcon()});
+    if (!MoveEarlierInstallAside()) {
+      installingPage_->Steps().Clear(installingPage_->GetHWND());
+      Close(1);
+    }
   });
   // 7. The install folder (its last component only; the engine makes the rest).
   steps.Add([this] {
@@ -88,6 +97,33 @@ void UI_HomePage::StartInstall() {
   // 8-9. After 300 ms, the extraction worker.
   steps.Add([page] { page->StartExtract(); }, 300);
   steps.Start(page->GetHWND());
+}
+
+bool UI_HomePage::MoveEarlierInstallAside() {
+  const RegistrationPlaces places = CurrentRegistrationPlaces(GetRegeditKeyName(), GetDisplayName());
+  const std::wstring installFolder = qx::win::AnsiToWide(GetInstallFolder());
+  for (;;) {
+    // Read again on every try: a retry may find the folder changed.
+    const EarlierInstall earlier = ReadEarlierInstall(GetPreviousInstall());
+    std::vector<qx::HeldFile> held = qx::FindHeldFiles(earlier.folder, earlier.files);
+    if (held.empty()) {
+      std::vector<std::wstring> unmovable;
+      if (transaction_.Begin(installFolder, earlier, places, unmovable)) return true;
+      for (const std::wstring& file : unmovable) held.push_back({file, {}});
+    }
+    if (!qx::AskAboutHeldFiles(GetHWND(), held)) return false;
+  }
+}
+
+void UI_HomePage::EndRunBeforeExit() {
+  if (transaction_.Active()) {
+    // Undone before the process goes: the worker stops at its next file.
+    qx::payload::StopExtractWorker(30000);
+    if (installingPage_) installingPage_->Steps().Clear(installingPage_->GetHWND());
+    transaction_.RollBack();
+  } else if (transaction_.Committed()) {
+    transaction_.WaitForCleanup(60000);
+  }
 }
 
 void UI_Installing::StartExtract() {
@@ -101,6 +137,11 @@ void UI_Installing::StartExtract() {
 }
 
 void UI_Installing::RunPostExtraction() {
+  // 0. The earlier install's shortcuts, pin and auto-start shortcuts (saved
+  //    by the transaction, so a failure from here on still restores them).
+  steps_.Add([this] {
+    qx::RemoveEarlierRegistration({main_->GetPreviousInstall(), main_->GetDisplayName(), main_->GetDisplayIcon()});
+  });
   // 1. The uninstall entry; it also sets the shortcut display name.
   steps_.Add(
       [this] { qx::RegisterUninstallEntry(main_->GetInstallFolder(), main_->GetRegeditKeyName(), shortcutName_); });
@@ -115,6 +156,11 @@ void UI_Installing::RunPostExtraction() {
     options.taskbarPin = main_->taskbar != 0;
     options.autoStart = main_->autoStart != 0;
     qx::CreateInstallShortcuts(options);
+  });
+  // The new install stands: the moved-aside copy goes on a thread of its own.
+  steps_.Add([this] {
+    main_->Transaction().Commit();
+    main_->Transaction().StartCleanup();
   });
   // 8. The report program: staged, then started.
   steps_.Add([this] { StageReportProgram(main_->GetInstallFolder()); });

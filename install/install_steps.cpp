@@ -22,6 +22,11 @@ void InstallSteps::OnTimer(HWND window) {
   Start(window);
 }
 
+void InstallSteps::Clear(HWND window) {
+  ::KillTimer(window, TIMER_INSTALL_STEP);
+  steps_.clear();
+}
+
 void InstallSteps::RunAllNow(HWND window) {
   ::KillTimer(window, TIMER_INSTALL_STEP);
   while (!steps_.empty()) {

@@ -20,6 +20,8 @@ class InstallSteps {
   void OnTimer(HWND window);
   // Runs every waiting step at once, for when the run must end now.
   void RunAllNow(HWND window);
+  // Drops every waiting step, for when the run is undone.
+  void Clear(HWND window);
   bool Pending() const { return !steps_.empty(); }
 
  private:

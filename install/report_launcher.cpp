@@ -9,7 +9,7 @@
 #include "core/path.h"
 #include "install/install_rules.h"
 #include "win/debug_log.h"
-#include "win/scoped.h"
+#include "win/start_program.h"
 #include "win/text_convert.h"
 
 namespace qx::install {
@@ -45,22 +45,7 @@ void LaunchReportProgram(const std::string& installFolder) {
   ::WritePrivateProfileStringA("CONFIG", "Version", version.c_str(), settings.c_str());
   const std::string command = ReportCommandLine(JoinPath(folder, kReportProgramName), version);
   win::DebugLog("%s\n", command.c_str());
-  RunProgram(command);
-}
-
-bool RunProgram(const std::string& commandLine) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  // The system may write into the command line: a copy of any length.
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  PROCESS_INFORMATION process = {};
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  win::ScopedHandle thread(process.hThread), handle(process.hProcess);
-  return true;
+  win::StartProgram(win::AnsiToWide(command));
 }
 
 }  // namespace qx::install

@@ -15,8 +15,4 @@ void StageReportProgram(const std::string& installFolder);
 // and starts the staged program with the build argument.
 void LaunchReportProgram(const std::string& installFolder);
 
-// Starts a command line (its program quoted) with this process's standard
-// error; true when the process was created. Never waits.
-bool RunProgram(const std::string& commandLine);
-
 }  // namespace qx::install

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "payload/archive_envelope.h"
 #include "payload/layout.h"
 
 namespace qx::pack {
@@ -174,6 +175,18 @@ LayoutReport CheckLayout(std::string_view file, ImageMachines machines) {
     if (r.pe.certOffset != padded) fail("certificate table does not start behind the padding");
     if (static_cast<uint64_t>(r.pe.certOffset) + r.pe.certSize != file.size())
       fail("certificate table does not end the file");
+  }
+  // What the installer checks of itself at start, on the same bytes.
+  if (r.problems.empty()) {
+    const ReadAt read = [file](int64_t offset, char* buf, size_t n) {
+      if (offset < 0 || static_cast<uint64_t>(offset) + n > file.size()) return false;
+      std::memcpy(buf, file.data() + offset, n);
+      return true;
+    };
+    const auto envelope =
+        CheckArchiveEnvelope(read, static_cast<int64_t>(file.size()), effectiveStart, {r.pe.certOffset, r.pe.certSize});
+    if (envelope.verdict != EnvelopeVerdict::kWhole)
+      fail(std::string("archive ") + VerdictName(envelope.verdict) + ": " + envelope.reason);
   }
   return r;
 }

@@ -327,6 +327,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   outStream_.Release();
   outStreamSpec_ = nullptr;
   memoryStreamSpec_ = nullptr;
+  if (CExtractManager::GetInstance().StopRequested()) return E_ABORT;
   // A file the writer could not make ends the extraction as if it were this one.
   RINOK(WriterFailure(false))
 
@@ -521,6 +522,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetTotal(UInt64 total)) {
 
 Z7_COM7F_IMF(CArchiveExtractCallback::SetCompleted(const UInt64* completed)) {
   CExtractManager& engine = CExtractManager::GetInstance();
+  if (engine.StopRequested()) return E_ABORT;
   // The final 100 comes from FinishProgress, once the helpers have closed the
   // last file: the installer goes on to the unpacked files on the first 100.
   if (!engine.ProgressEnabled() || !completed || *completed >= total_) return S_OK;

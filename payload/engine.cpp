@@ -138,6 +138,9 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
   // Files still being written belong to this extraction's result.
   const HRESULT written = callbackSpec->FinishWrites();
   if (result == S_OK) result = written;
+  // An item that failed its checksum was written wrong: the install is
+  // damaged, and that must not end on the success page.
+  if (result == S_OK && callbackSpec->ErrorCount() > 0) result = E_FAIL;
   callbackSpec->FlushOutput();
   if (result != S_OK) {
     qx::win::DebugLogW(L"解压失败，返回错误为%ld\n", static_cast<long>(result));

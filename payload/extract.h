@@ -3,6 +3,7 @@
 // codec library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,8 @@ enum ExtractResult : int32_t {
 
 // The search start stored in the marker record of `file`, 0 when none.
 int64_t FindPayloadSearchStart(const std::string& file, const std::string& marker);
+// The marker text of the loaded settings (OFFSET_FLAG/flag); empty when none.
+std::string PayloadMarker();
 
 }  // namespace qx::payload
 
@@ -55,6 +58,11 @@ class CExtractManager {
   // Decodes everything and writes nothing: how long the codec alone takes.
   int32_t Test(const std::string& archivePath, int64_t searchStart, const std::string& password);
 
+  // Asks a running extraction to stop at its next file or progress step; it
+  // then ends with kExtractFailed. Any thread may ask; it is never undone.
+  void RequestStop() { stopRequested_ = true; }
+  bool StopRequested() const { return stopRequested_; }
+
   bool ProgressEnabled() const { return progressEnabled_; }
   ExtractProgressCallback ProgressCallback() const { return callback_; }
 
@@ -69,6 +77,7 @@ class CExtractManager {
   ExtractProgressCallback callback_ = nullptr;
   bool progressEnabled_ = false;
   uint32_t decoderThreads_ = 0;
+  std::atomic<bool> stopRequested_{false};
   std::wstring libraryPath_;
 };
 

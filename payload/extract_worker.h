@@ -16,4 +16,8 @@ using ReportWindow = HWND (*)();
 // once; the thread is detached and never joined.
 void StartExtractWorker(std::string installFolder, ReportWindow reportWindow);
 
+// Asks a running worker to stop and waits up to `milliseconds` for its
+// thread to end (every file it wrote closed). True when no worker runs.
+bool StopExtractWorker(DWORD milliseconds);
+
 }  // namespace qx::payload

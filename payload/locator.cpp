@@ -27,19 +27,19 @@ int64_t FindPayloadSearchStart(const std::string& file, const std::string& marke
   return result;
 }
 
-}  // namespace qx::payload
-
-void GetPayloadOffset(int64_t& searchStart) {
-  std::string marker;
+std::string PayloadMarker() {
   std::vector<CIniInfoData*> entries;
   CIniInfoManager::Instance().GetSectionEntries("OFFSET_FLAG", entries);
   for (const CIniInfoData* entry : entries) {
-    if (entry->key == "flag") {
-      marker = entry->value;
-      break;
-    }
+    if (entry->key == "flag") return entry->value;
   }
+  return {};
+}
+
+}  // namespace qx::payload
+
+void GetPayloadOffset(int64_t& searchStart) {
   char path[MAX_PATH + 1] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  searchStart = qx::payload::FindPayloadSearchStart(path, marker);
+  searchStart = qx::payload::FindPayloadSearchStart(path, qx::payload::PayloadMarker());
 }

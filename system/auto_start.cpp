@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ini_info.h"
+#include "app/install_folder.h"
 #include "core/path.h"
 #include "system/shortcut_names.h"
 #include "system/shortcuts.h"
@@ -35,7 +36,15 @@ std::string StartupFolder() { return SpecialFolderPath(CSIDL_STARTUP); }
 void CreateAutoStartShortcuts(const std::string& startupFolder, const std::string& installFolder) {
   if (startupFolder.empty()) return;
   for (const std::string& program : AutoStartPrograms())
-    SaveShortcut(AutoStartLinkPath(startupFolder, program), JoinPath(installFolder, program));
+    SaveShortcut(AutoStartLinkPath(startupFolder, program), InstallItemPath(installFolder, program));
+}
+
+std::vector<std::wstring> AutoStartLinkPaths() {
+  std::vector<std::wstring> links;
+  const std::string startupFolder = StartupFolder();
+  if (startupFolder.empty()) return links;
+  for (const std::string& program : AutoStartPrograms()) links.push_back(AutoStartLinkPath(startupFolder, program));
+  return links;
 }
 
 void RemoveAutoStartShortcuts() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -13,6 +14,9 @@ std::string StartupFolder();
 // program without its extension and pointing at install folder\<program>.
 // Nothing when the Startup folder is empty.
 void CreateAutoStartShortcuts(const std::string& startupFolder, const std::string& installFolder);
+
+// The shortcuts CreateAutoStartShortcuts makes, in the user's Startup folder.
+std::vector<std::wstring> AutoStartLinkPaths();
 
 // Deletes the shortcuts CreateAutoStartShortcuts makes, from the user's
 // Startup folder.

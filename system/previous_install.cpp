@@ -52,14 +52,19 @@ void ApplyDeleteList(const std::string& previousFolder) {
   for (const std::string& folder : list->folders) RemoveFolderRecursively(folder);
 }
 
-void RemovePreviousInstall(const PreviousInstall& previous) {
+void RemoveEarlierRegistration(const PreviousInstall& previous) {
   if (previous.folder.empty() || CheckFolderRemoval(previous.folder) != RemovalVerdict::kAllowed) return;
   win::DebugLog("%s\n", win::WideToGbk(L"开始删除之前安装的岚舟模拟器文件!").c_str());
   RemoveDesktopShortcut(previous.displayName);
   RemoveStartMenuFolders();
   RemoveTaskbarPin(previous.folder, previous.displayName, previous.mainProgram);
-  ApplyDeleteList(previous.folder);
   RemoveAutoStartShortcuts();
+}
+
+void RemovePreviousInstall(const PreviousInstall& previous) {
+  if (previous.folder.empty() || CheckFolderRemoval(previous.folder) != RemovalVerdict::kAllowed) return;
+  RemoveEarlierRegistration(previous);
+  ApplyDeleteList(previous.folder);
   RemoveFolderRecursively(previous.folder);
   ::Sleep(100);
   const DWORD attributes = ::GetFileAttributesA(previous.folder.c_str());

@@ -24,8 +24,12 @@ struct PreviousInstall {
   std::string mainProgram;  // DisplayIcon: the program the pin points at
 };
 
-// In order: desktop shortcut, start-menu folders, taskbar pin, delete list,
-// auto-start shortcuts, the folder itself. Nothing when the folder is empty.
+// The earlier install's desktop shortcut, start-menu folders, taskbar pin
+// and auto-start shortcuts. Nothing when the folder is empty.
+void RemoveEarlierRegistration(const PreviousInstall& previous);
+
+// Its registration, the delete list, then the folder itself, all at once:
+// for an earlier install that nothing needs to be able to put back.
 void RemovePreviousInstall(const PreviousInstall& previous);
 
 }  // namespace qx

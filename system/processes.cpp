@@ -65,6 +65,25 @@ bool KillProcessByName(const char* name) {
   return result;
 }
 
+std::wstring ProcessImagePath(unsigned long processId) {
+  win::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.Valid()) return {};
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = MAX_PATH * 2;
+  if (!::QueryFullProcessImageNameW(process.Get(), 0, path, &length)) return {};
+  return std::wstring(path, length);
+}
+
+std::vector<RunningImage> RunningImages() {
+  std::vector<RunningImage> images;
+  WalkProcesses([&](const PROCESSENTRY32& entry) {
+    std::wstring path = ProcessImagePath(entry.th32ProcessID);
+    if (!path.empty()) images.push_back({entry.th32ProcessID, std::move(path)});
+    return true;
+  });
+  return images;
+}
+
 void StopProductProcesses() {
   for (const std::string& name : SplitByDelimiter(KillList(), ";"))
     if (IsProcessRunning(name.c_str())) KillProcessByName(name.c_str());

@@ -1,6 +1,9 @@
 // Finding and ending running programs by executable file name.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace qx {
 
 // Whether a running process has this executable name, ASCII letters
@@ -11,6 +14,17 @@ bool IsProcessRunning(const char* name);
 // True when every termination succeeded, also when none matched; on the
 // first failure the scan stops and the result is false. Does not wait.
 bool KillProcessByName(const char* name);
+
+// The full path of a process's executable; "" when it cannot be read (the
+// process ended, or it is protected from this one).
+std::wstring ProcessImagePath(unsigned long processId);
+
+// Every running process whose executable path can be read.
+struct RunningImage {
+  unsigned long processId = 0;
+  std::wstring path;
+};
+std::vector<RunningImage> RunningImages();
 
 // Ends the programs of the settings' kill list (KILL_PROGRESS/Progress,
 // ";"-separated), then waits 300 ms. Reports nothing.

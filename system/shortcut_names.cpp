@@ -13,9 +13,9 @@ std::wstring AutoStartShortcutName(std::wstring_view programFile) {
   return std::wstring(programFile.substr(0, programFile.size() - 4));
 }
 
-std::string PinCommandLine(std::string_view installFolder, std::string_view mainProgram) {
-  const auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
-  return quoted(JoinPath(installFolder, "syspin")) + " " + quoted(JoinPath(installFolder, mainProgram)) + " c:5386";
+std::wstring PinCommandLine(std::wstring_view installFolder, std::wstring_view mainProgram) {
+  const auto quoted = [](const std::wstring& path) { return L"\"" + path + L"\""; };
+  return quoted(JoinPath(installFolder, L"syspin")) + L" " + quoted(JoinPath(installFolder, mainProgram)) + L" c:5386";
 }
 
 }  // namespace qx

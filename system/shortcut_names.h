@@ -18,6 +18,6 @@ std::wstring AutoStartShortcutName(std::wstring_view programFile);
 // "<folder>\syspin" "<folder>\<program>" c:5386 -- both paths quoted, so an
 // install folder with blanks stays one argument. No extension on syspin:
 // the process start finds syspin.exe.
-std::string PinCommandLine(std::string_view installFolder, std::string_view mainProgram);
+std::wstring PinCommandLine(std::wstring_view installFolder, std::wstring_view mainProgram);
 
 }  // namespace qx

@@ -8,9 +8,11 @@
 #include "system/auto_start.h"
 #include "system/shortcut_names.h"
 #include "app/folder_ops.h"
+#include "app/install_folder.h"
 #include "system/special_folders.h"
 #include "win/com.h"
 #include "win/debug_log.h"
+#include "win/start_program.h"
 #include "win/text_convert.h"
 
 namespace qx {
@@ -39,19 +41,19 @@ std::wstring ShortcutFilePath(const std::string& folder, const std::wstring& nam
   return win::AnsiToWide(folder) + L"\\" + name + L".lnk";
 }
 
-bool SaveShortcut(const std::wstring& linkPath, const std::string& target) {
+bool SaveShortcut(const std::wstring& linkPath, const std::wstring& target) {
   win::ScopedCoInitialize com;
-  win::ComPtr<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.ReceiveVoid())))
+  win::ComPtr<IShellLinkW> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.ReceiveVoid())))
     return false;
   link->SetPath(target.c_str());
-  link->SetDescription("");
+  link->SetDescription(L"");
   link->SetShowCmd(SW_SHOW);
   win::ComPtr<IPersistFile> file = link.As<IPersistFile>(IID_IPersistFile);
   return file && SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
 }
 
-bool CreateShortcut(ShortcutKind kind, const std::string& target, const std::string& name) {
+bool CreateShortcut(ShortcutKind kind, const std::wstring& target, const std::string& name) {
   const std::string folder = ShortcutFolder(kind);
   if (folder.empty()) return false;
   if (kind == ShortcutKind::kStartMenuFolder) ::CreateDirectoryA(folder.c_str(), nullptr);
@@ -63,14 +65,14 @@ bool CreateShortcut(ShortcutKind kind, const std::string& target, const std::str
 }
 
 void PinToTaskbar(const std::string& installFolder, const std::string& mainProgram) {
-  const std::string command = PinCommandLine(installFolder, mainProgram);
-  win::DebugLog("%s%s\n", win::WideToGbk(L"锁定任务栏或从任务栏解锁命令为:").c_str(), command.c_str());
-  ::WinExec(command.c_str(), SW_HIDE);
+  const std::wstring command = PinCommandLine(win::AnsiToWide(installFolder), win::SettingsTextToWide(mainProgram));
+  win::DebugLogW(L"锁定任务栏或从任务栏解锁命令为:%ls\n", command.c_str());
+  win::StartProgram(command, true);
 }
 
 void CreateInstallShortcuts(const InstallShortcutOptions& options) {
-  const std::string program = JoinPath(options.installFolder, options.mainProgram);
-  const std::string uninstaller = JoinPath(options.installFolder, options.uninstallProgram);
+  const std::wstring program = InstallItemPath(options.installFolder, options.mainProgram);
+  const std::wstring uninstaller = InstallItemPath(options.installFolder, options.uninstallProgram);
   CreateShortcut(ShortcutKind::kStartMenuFolder, program, options.displayName);
   CreateShortcut(ShortcutKind::kStartMenuFolder, uninstaller, UninstallShortcutName(options.displayName));
   if (options.desktopShortcut) CreateShortcut(ShortcutKind::kDesktop, program, options.displayName);
@@ -100,7 +102,7 @@ void RemoveTaskbarPin(const std::string& installFolder, const std::string& displ
   if (quickLaunch.empty()) return;
   const std::wstring link = ShortcutFilePath(quickLaunch, win::GbkToWide(displayName));
   if (WideFileExists(link)) ::DeleteFileW(link.c_str());
-  CreateShortcut(ShortcutKind::kQuickLaunch, JoinPath(installFolder, mainProgram), displayName);
+  CreateShortcut(ShortcutKind::kQuickLaunch, InstallItemPath(installFolder, mainProgram), displayName);
   if (WideFileExists(link)) ::DeleteFileW(link.c_str());
 }
 

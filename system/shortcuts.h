@@ -26,10 +26,10 @@ std::wstring ShortcutFilePath(const std::string& folder, const std::wstring& nam
 
 // Saves a shortcut holding only `target` (empty description, SW_SHOW),
 // replacing any file there. Initialises COM around its own calls.
-bool SaveShortcut(const std::wstring& linkPath, const std::string& target);
+bool SaveShortcut(const std::wstring& linkPath, const std::wstring& target);
 
 // A shortcut of the kind named `name` (GBK) to `target`; true when saved.
-bool CreateShortcut(ShortcutKind kind, const std::string& target, const std::string& name);
+bool CreateShortcut(ShortcutKind kind, const std::wstring& target, const std::string& name);
 
 // Starts "<folder>\syspin" "<folder>\<mainProgram>" c:5386 hidden, without waiting.
 void PinToTaskbar(const std::string& installFolder, const std::string& mainProgram);

@@ -8,6 +8,7 @@
 #include "system/uninstall_values.h"
 #include "win/registry.h"
 #include "win/scoped.h"
+#include "win/text_convert.h"
 
 namespace qx {
 
@@ -22,18 +23,22 @@ void RegisterUninstallEntry(const std::string& installFolder, const std::string&
 
   std::vector<CIniInfoData*> records;
   CIniInfoManager::Instance().GetSectionEntries("TAMSOR_INFO", records);
-  std::vector<SettingsEntry> entries;
-  for (const CIniInfoData* record : records) entries.push_back({record->key, record->value, record->numeric});
-  const UninstallPlan plan = PlanUninstallValues(entries, installFolder);
+  // UTF-16 throughout: the narrow call would read the settings' GBK in the
+  // system's code page, and the list of programs would show it garbled.
+  std::vector<BasicSettingsEntry<wchar_t>> entries;
+  for (const CIniInfoData* record : records)
+    entries.push_back({win::SettingsTextToWide(record->key), win::SettingsTextToWide(record->value), record->numeric});
+  const std::wstring folder = win::AnsiToWide(installFolder);
+  const BasicUninstallPlan<wchar_t> plan = PlanUninstallValues<wchar_t>(entries, folder);
 
-  if (plan.displayName) shortcutDisplayName = *plan.displayName;
-  for (const RegistryValue& value : plan.values) {
+  if (plan.displayNameEntry) shortcutDisplayName = records[*plan.displayNameEntry]->value;
+  for (const BasicRegistryValue<wchar_t>& value : plan.values) {
     if (value.isDword) {
       const DWORD data = value.dword;
-      ::RegSetValueExA(key.Get(), value.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+      ::RegSetValueExW(key.Get(), value.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
     } else {
-      ::RegSetValueExA(key.Get(), value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.c_str()),
-                       static_cast<DWORD>(value.text.size() + 1));
+      ::RegSetValueExW(key.Get(), value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.c_str()),
+                       static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "system/uninstall_values.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/path.h"
 
@@ -16,20 +18,43 @@ uint32_t WholeDword(const std::string& value) {
   return static_cast<uint32_t>(static_cast<int32_t>(n));
 }
 
+// Numbers are ASCII in either width; anything else ends the number.
+template <class Char>
+std::string AsciiDigits(const std::basic_string<Char>& value) {
+  std::string out;
+  for (Char c : value) {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  return out;
+}
+
+template <class Char>
+bool Is(const std::basic_string<Char>& key, std::string_view ascii) {
+  return std::equal(key.begin(), key.end(), ascii.begin(), ascii.end(),
+                    [](Char a, char b) { return a == static_cast<Char>(b); });
+}
+
 }  // namespace
 
-UninstallPlan PlanUninstallValues(const std::vector<SettingsEntry>& entries, std::string_view installFolder) {
-  UninstallPlan plan;
-  for (const SettingsEntry& entry : entries) {
-    if (entry.key == "RegeditKeyName") continue;
-    if (entry.key == "DisplayName") plan.displayName = entry.value;
-    RegistryValue value;
+template <class Char>
+BasicUninstallPlan<Char> PlanUninstallValues(const std::vector<BasicSettingsEntry<Char>>& entries,
+                                             std::basic_string_view<Char> installFolder) {
+  BasicUninstallPlan<Char> plan;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BasicSettingsEntry<Char>& entry = entries[i];
+    if (Is(entry.key, "RegeditKeyName")) continue;
+    if (Is(entry.key, "DisplayName")) plan.displayNameEntry = i;
+    BasicRegistryValue<Char> value;
     value.name = entry.key;
     if (entry.numeric) {
       value.isDword = true;
-      value.dword = WholeDword(entry.value);
-    } else if (entry.key == "DisplayIcon" || entry.key == "UninstallString") {
+      value.dword = WholeDword(AsciiDigits(entry.value));
+    } else if (Is(entry.key, "DisplayIcon")) {
       value.text = JoinPath(installFolder, entry.value);
+    } else if (Is(entry.key, "UninstallString")) {
+      const Char quote = static_cast<Char>('"');
+      value.text = quote + JoinPath(installFolder, entry.value) + quote;
     } else {
       value.text = entry.value;
     }
@@ -37,6 +62,10 @@ UninstallPlan PlanUninstallValues(const std::vector<SettingsEntry>& entries, std
   }
   return plan;
 }
+
+template UninstallPlan PlanUninstallValues(const std::vector<SettingsEntry>&, std::string_view);
+template BasicUninstallPlan<wchar_t> PlanUninstallValues(const std::vector<BasicSettingsEntry<wchar_t>>&,
+                                                         std::wstring_view);
 
 std::string FolderOfDisplayIcon(std::string_view displayIcon) {
   const size_t slash = displayIcon.rfind('\\');

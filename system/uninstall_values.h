@@ -10,28 +10,41 @@
 
 namespace qx {
 
-struct SettingsEntry {
-  std::string key;
-  std::string value;
+// One settings entry; the registry writer plans over UTF-16 (Char wchar_t)
+// so that the system's own code page never reinterprets the settings' GBK.
+template <class Char>
+struct BasicSettingsEntry {
+  std::basic_string<Char> key;
+  std::basic_string<Char> value;
   bool numeric = false;
 };
+using SettingsEntry = BasicSettingsEntry<char>;
 
-struct RegistryValue {
-  std::string name;
+template <class Char>
+struct BasicRegistryValue {
+  std::basic_string<Char> name;
   bool isDword = false;
   uint32_t dword = 0;
-  std::string text;  // REG_SZ data, without its terminating zero
+  std::basic_string<Char> text;  // REG_SZ data, without its terminating zero
 };
+using RegistryValue = BasicRegistryValue<char>;
 
-struct UninstallPlan {
-  std::vector<RegistryValue> values;       // in settings order
-  std::optional<std::string> displayName;  // the last DisplayName entry
+template <class Char>
+struct BasicUninstallPlan {
+  std::vector<BasicRegistryValue<Char>> values;  // in settings order
+  std::optional<size_t> displayNameEntry;        // index of the last DisplayName entry
 };
+using UninstallPlan = BasicUninstallPlan<char>;
 
 // One value per entry except the key's own name; the main program and the
-// uninstaller get the install folder in front; numeric entries are DWORDs
-// of their whole part. Keys compare case-sensitively.
-UninstallPlan PlanUninstallValues(const std::vector<SettingsEntry>& entries, std::string_view installFolder);
+// uninstaller get the install folder in front, and the uninstall command is
+// quoted: the system starts it through the parser that guesses at blanks,
+// so "C:\Program Files\..." unquoted would run a planted C:\Program.exe.
+// Numeric entries are DWORDs of their whole part. Keys compare
+// case-sensitively.
+template <class Char>
+BasicUninstallPlan<Char> PlanUninstallValues(const std::vector<BasicSettingsEntry<Char>>& entries,
+                                             std::basic_string_view<Char> installFolder);
 
 // The folder an uninstall entry's DisplayIcon names: the text in front of
 // its last "\" (the whole text when there is none). Not yet checked for use.

@@ -64,12 +64,12 @@ LRESULT UI_HomePage::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& hand
   displayName_ = prepared.uninstallValues.displayName;
   uninstallString_ = prepared.uninstallValues.uninstallString;
   SetDefaultInstallFolder();
-  qx::EnsureAppDataFolder();
   return 0;
 }
 
 LRESULT UI_HomePage::OnClose(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
-  // The process ends here: nothing is cleaned up, workers die with it.
+  // The process ends here; an install under way is undone first.
+  EndRunBeforeExit();
   ::DestroyWindow(GetHWND());
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(wParam));
   handled = TRUE;

@@ -5,6 +5,7 @@
 
 #include "app/work_folder.h"
 #include "dui/dui.h"
+#include "install/install_transaction.h"
 
 class UI_CustomInstall;
 class UI_Installing;
@@ -20,6 +21,9 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   void SwitchPage(const std::string& pageName);
   void StartInstall();
   void SetDefaultInstallFolder();
+  // Before the process ends on a close: an install under way is undone
+  // (the earlier one put back), a finished one's cleanup awaited.
+  void EndRunBeforeExit();
 
   std::string GetInstallFolder() const { return installFolder_; }
   void SetInstallFolder(const std::string& folder) { installFolder_ = folder; }
@@ -34,6 +38,8 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   qx::PinnedWorkFile& CodecLibrary() { return codecLibrary_; }
   UI_CustomInstall* CustomPage() const { return customPage_; }
   UI_Installing* InstallingPage() const { return installingPage_; }
+  // The earlier install moved aside until the new one stands.
+  qx::install::InstallTransaction& Transaction() { return transaction_; }
 
   // Read and written directly by the pages and the install run.
   int desktopShortcut = 1;
@@ -53,6 +59,9 @@ class UI_HomePage : public DuiLib::WindowImplBase {
 
  private:
   void ShowAgreementMessage();
+  // Moves the earlier install aside, asking while files of it are held.
+  // False when the user cancels: nothing was changed.
+  bool MoveEarlierInstallAside();
 
   DuiLib::CTabLayoutUI* tab_ = nullptr;
   DuiLib::CControlUI* customInstallButton_ = nullptr;
@@ -77,4 +86,5 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   std::string previousInstall_;
   std::string workFolder_;
   qx::PinnedWorkFile codecLibrary_;
+  qx::install::InstallTransaction transaction_;
 };

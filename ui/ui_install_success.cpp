@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/install_folder.h"
 #include "app/work_folder.h"
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
@@ -32,8 +33,8 @@ bool UI_InstallSuccess::OnPageClick(DuiLib::TNotifyUI& msg) {
   } else if (msg.pSender == closeButton_ || msg.pSender == openButton_) {
     qx::CleanWorkFolder();
     if (msg.pSender == openButton_) {
-      std::string program = main_->GetInstallFolder() + "\\" + main_->GetDisplayIcon();
-      ::ShellExecuteA(nullptr, "open", program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      const std::wstring program = qx::InstallItemPath(main_->GetInstallFolder(), main_->GetDisplayIcon());
+      ::ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
     main_->Close(1);
   }

@@ -1,6 +1,7 @@
 #include "install/install_rules.h"
 #include "install/install_run.h"
 #include "install/messages.h"
+#include "payload/extract_worker.h"
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
 
@@ -56,7 +57,7 @@ LRESULT UI_Installing::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   } else if (msg == WM_EXTRACT_FAILED) {
     OnExtractFailed(static_cast<int>(static_cast<INT_PTR>(wParam)));
   }
-  return WindowImplBase::HandleMessage(msg, wParam, lParam);
+  return HostedPageBase::HandleMessage(msg, wParam, lParam);
 }
 
 void UI_Installing::OnProgress(int percent) {
@@ -69,9 +70,16 @@ void UI_Installing::OnProgress(int percent) {
 }
 
 void UI_Installing::OnExtractFailed(int code) {
-  // A failure after 100 % still finds the registration done, as it would if
-  // the steps had run in one go.
-  steps_.RunAllNow(GetHWND());
-  ::MessageBoxW(nullptr, qx::install::ExtractFailureText(code).c_str(), L"岚舟模拟器 安装", MB_OK);
+  bool earlierKept = false;
+  if (main_ && main_->Transaction().Active()) {
+    // Undone first: the earlier install is back before the user reads why.
+    qx::payload::StopExtractWorker(30000);
+    steps_.Clear(GetHWND());
+    earlierKept = main_->Transaction().RollBack();
+  } else {
+    // A failure after the new install stood still finds it registered.
+    steps_.RunAllNow(GetHWND());
+  }
+  ::MessageBoxW(nullptr, qx::install::ExtractFailureText(code, earlierKept).c_str(), L"岚舟模拟器 安装", MB_OK);
   if (main_ && ::IsWindow(main_->GetHWND())) ::PostMessageA(main_->GetHWND(), WM_CLOSE, 1, 0);
 }

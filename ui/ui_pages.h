@@ -4,12 +4,12 @@
 
 #include "dui/dui.h"
 #include "install/install_steps.h"
+#include "ui/hosted_page.h"
 
 class UI_HomePage;
 
-class UI_CustomInstall : public DuiLib::WindowImplBase {
+class UI_CustomInstall : public HostedPageBase {
  public:
-  void SetMainWindow(UI_HomePage* main) { main_ = main; }
   DuiLib::CControlUI* Root() const { return root_; }
   // The red line under the path box (refusals, disk space).
   void SetInfoText(const std::wstring& text);
@@ -23,7 +23,6 @@ class UI_CustomInstall : public DuiLib::WindowImplBase {
   LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
  private:
-  UI_HomePage* main_ = nullptr;
   DuiLib::CControlUI* root_ = nullptr;
   DuiLib::CControlUI* returnButton_ = nullptr;
   DuiLib::CControlUI* closeButton_ = nullptr;
@@ -37,9 +36,8 @@ class UI_CustomInstall : public DuiLib::WindowImplBase {
   DuiLib::CControlUI* pathBox_ = nullptr;
 };
 
-class UI_Installing : public DuiLib::WindowImplBase {
+class UI_Installing : public HostedPageBase {
  public:
-  void SetMainWindow(UI_HomePage* main) { main_ = main; }
   DuiLib::CControlUI* Root() const { return root_; }
   bool OnPageClick(DuiLib::TNotifyUI& msg);
   std::string GetShortcutDisplayName() const { return shortcutName_; }
@@ -64,7 +62,6 @@ class UI_Installing : public DuiLib::WindowImplBase {
   void OnProgress(int percent);
   void OnExtractFailed(int code);
 
-  UI_HomePage* main_ = nullptr;
   DuiLib::CControlUI* root_ = nullptr;
   DuiLib::CControlUI* closeButton_ = nullptr;
   DuiLib::CControlUI* miniButton_ = nullptr;
@@ -76,9 +73,8 @@ class UI_Installing : public DuiLib::WindowImplBase {
   qx::install::InstallSteps steps_;
 };
 
-class UI_InstallSuccess : public DuiLib::WindowImplBase {
+class UI_InstallSuccess : public HostedPageBase {
  public:
-  void SetMainWindow(UI_HomePage* main) { main_ = main; }
   DuiLib::CControlUI* Root() const { return root_; }
   bool OnPageClick(DuiLib::TNotifyUI& msg);
 
@@ -90,7 +86,6 @@ class UI_InstallSuccess : public DuiLib::WindowImplBase {
   LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
  private:
-  UI_HomePage* main_ = nullptr;
   DuiLib::CControlUI* root_ = nullptr;
   DuiLib::CControlUI* closeButton_ = nullptr;
   DuiLib::CControlUI* miniButton_ = nullptr;

@@ -10,22 +10,38 @@
 namespace qx::uninstall {
 namespace {
 
-// A fresh file of our own in the temporary folder (never one that was there).
-std::wstring CopyOfSelf() {
-  const std::wstring temp = TemporaryFolder(), self = OwnProgramPath();
-  if (temp.empty() || self.empty()) return {};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring copy =
-        temp + L"qx-uninstall-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".exe";
-    if (::CopyFileW(self.c_str(), copy.c_str(), TRUE)) return copy;
-    if (::GetLastError() != ERROR_FILE_EXISTS) return {};
-  }
-  return {};
+void DeleteCopy(const std::wstring& copy) {
+  ::SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileW(copy.c_str());
 }
 
 uint64_t HandleNumber(HANDLE handle) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)); }
 
 }  // namespace
+
+TemporaryCopy CopyDeletedOnClose(const std::wstring& program, const std::wstring& folder) {
+  TemporaryCopy copy;
+  if (program.empty() || folder.empty()) return copy;
+  // A name of our own: never a file that was there.
+  for (int attempt = 0; attempt < 100 && copy.path.empty(); ++attempt) {
+    const std::wstring path = folder + L"qx-uninstall-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(attempt) + L".exe";
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (::CopyFileW(program.c_str(), path.c_str(), TRUE)) {
+      copy.path = path;
+    } else if (::GetLastError() != ERROR_FILE_EXISTS) {
+      DeleteCopy(path);  // a copy cut short (a full disk)
+      return copy;
+    }
+  }
+  if (copy.path.empty()) return copy;
+  ::SetFileAttributesW(copy.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  copy.deleteOnClose.Reset(::CreateFileW(copy.path.c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                         &inherited, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!copy.deleteOnClose.Valid()) DeleteCopy(copy.path);
+  return copy;
+}
 
 std::wstring TemporaryFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
@@ -40,17 +56,10 @@ std::wstring OwnProgramPath() {
 }
 
 int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent) {
-  const std::wstring copy = CopyOfSelf();
-  if (copy.empty()) return kFailed;
-  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   // Held by us until the worker runs, then by the worker alone.
-  win::ScopedHandle deleteOnClose(::CreateFileW(copy.c_str(), DELETE | GENERIC_READ,
-                                                FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
-                                                FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  if (!deleteOnClose.Valid()) {
-    ::DeleteFileW(copy.c_str());
-    return kFailed;
-  }
+  TemporaryCopy copy = CopyDeletedOnClose(OwnProgramPath(), TemporaryFolder());
+  if (!copy.deleteOnClose.Valid()) return kFailed;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!::CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return kFailed;
   win::ScopedHandle reader(readEnd), writer(writeEnd);
@@ -66,20 +75,20 @@ int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgra
   worker.originalProgram = originalProgram;
   worker.originalProcess = HandleNumber(self.Get());
   worker.resultPipe = HandleNumber(writer.Get());
-  std::wstring line = WorkerCommandLine(copy, worker);
+  std::wstring line = WorkerCommandLine(copy.path, worker);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   // The worker's current folder is the temporary one: a process's current
   // folder cannot be removed, and the install folder must go.
   const std::wstring temp = TemporaryFolder();
-  if (!::CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, temp.c_str(), &startup,
+  if (!::CreateProcessW(copy.path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, temp.c_str(), &startup,
                         &process)) {
     win::DebugLogW(L"uninstall: the worker did not start (%lu)\n", ::GetLastError());
     return kFailed;  // closing the handle deletes the copy
   }
   win::ScopedHandle thread(process.hThread), child(process.hProcess);
-  deleteOnClose.Reset();
+  copy.deleteOnClose.Reset();
   writer.Reset();  // the worker holds the only writer: its end ends our read
   int code = kFailed;
   DWORD read = 0;

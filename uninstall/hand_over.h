@@ -17,6 +17,17 @@ namespace qx::uninstall {
 std::wstring OwnProgramPath();
 std::wstring TemporaryFolder();
 
+// A fresh copy of `program` in `folder` (with its trailing "\"), held by an
+// inheritable delete-on-close handle: the copy goes when the last holder of
+// the handle ends. The copy is made writable first (a copy keeps the
+// read-only bit, and a read-only file can be neither opened so nor
+// deleted). When any step fails, no copy stays and the handle is invalid.
+struct TemporaryCopy {
+  std::wstring path;
+  win::ScopedHandle deleteOnClose;
+};
+TemporaryCopy CopyDeletedOnClose(const std::wstring& program, const std::wstring& folder);
+
 // In the original: starts the worker for `folder` and returns the exit code
 // it reports (kFailed when it cannot be started or ends without a word).
 int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent);

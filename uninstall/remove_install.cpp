@@ -28,15 +28,21 @@ bool IsRecordFile(const std::wstring& path) {
 // The report program the installer staged in the product's application
 // data, and its settings file when it holds nothing but what the installer
 // wrote for this install; then that folder when nothing else is in it.
-void RemoveReportFiles(const std::string& installFolder) {
+// Returns what of them stays (the program may still be running: it is not
+// on the kill list).
+std::vector<std::wstring> RemoveReportFiles(const std::string& installFolder) {
   const std::string folder = ProductAppDataFolder();
-  if (folder.empty()) return;
-  ::DeleteFileA(JoinPath(folder, kReportProgramName).c_str());
+  if (folder.empty()) return {};
+  const std::wstring wideFolder = win::AnsiToWide(folder);
+  std::vector<std::wstring> files = {win::AnsiToWide(kReportProgramName)};
   const std::string settings = JoinPath(folder, kReportSettingsName);
   if (ReportSettingsAreTheInstallers(win::ReadWholeFile(win::AnsiToWide(settings), 1 << 20).value_or(""),
                                      installFolder))
-    ::DeleteFileA(settings.c_str());
-  ::RemoveDirectoryA(folder.c_str());
+    files.push_back(win::AnsiToWide(kReportSettingsName));
+  std::vector<std::wstring> left = DeleteListedFiles(wideFolder, files);
+  RemoveEmptiedFolders(wideFolder, {});
+  for (std::wstring& file : left) file = JoinPath(wideFolder, file);
+  return left;
 }
 
 }  // namespace
@@ -55,6 +61,7 @@ RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& or
                              }),
               files.end());
   outcome.held = DeleteListedFiles(record.folder, files);
+  if (outcome.held.empty()) outcome.held = RemoveReportFiles(record.ansiFolder);
   if (outcome.held.empty()) outcome.held = DeleteListedFiles(record.folder, {mainProgram});
   if (!outcome.held.empty()) {
     outcome.code = kIncomplete;
@@ -66,10 +73,15 @@ RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& or
   RemoveTaskbarPin(record.ansiFolder, values.displayName, values.displayIcon);
   RemovePinnedShortcuts(JoinPath(record.ansiFolder, values.displayIcon));
   RemoveAutoStartShortcuts();
-  RemoveReportFiles(record.ansiFolder);
-  if (!RemoveUninstallEntry(values.regeditKeyName)) win::DebugLog("uninstall: the entry stayed\n");
+  std::vector<std::wstring> recordFiles;
   for (const std::wstring& file : ListedPaths(record, false))
-    if (IsRecordFile(file)) ::DeleteFileW(JoinPath(record.folder, file).c_str());
+    if (IsRecordFile(file)) recordFiles.push_back(file);
+  outcome.held = DeleteListedFiles(record.folder, recordFiles);
+  if (!outcome.held.empty()) {
+    outcome.code = kIncomplete;  // the entry stays with the record: the install is not gone
+    return outcome;
+  }
+  if (!RemoveUninstallEntry(values.regeditKeyName)) win::DebugLog("uninstall: the entry stayed\n");
   return outcome;
 }
 

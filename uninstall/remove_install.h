@@ -12,15 +12,15 @@ namespace qx::uninstall {
 
 struct RemovalOutcome {
   int code = kRemoved;
-  std::vector<std::wstring> held;  // listed files still in use (kIncomplete)
+  std::vector<std::wstring> held;  // files that stayed (kIncomplete): listed ones relative, others whole
 };
 
 // Stops the product's programs, deletes the listed files except the
-// original uninstaller and the record, the main program last; when none
-// stays in use, removes the
-// shortcuts, the pin, the auto-start entries, the staged report program,
-// the uninstall entry and the record. When some do, everything else stays
-// so that the user can try again.
+// original uninstaller and the record, then the staged report program, the
+// main program last; when none stays in use, removes the shortcuts, the
+// pin, the auto-start entries, the record and the uninstall entry. When
+// some do, everything else stays so that the user can try again; a record
+// that stays keeps the entry (kIncomplete either way).
 RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& originalProgram);
 
 // After the original has ended: its file (when the list names it), the

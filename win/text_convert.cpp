@@ -30,6 +30,10 @@ std::string FromWide(UINT codePage, std::wstring_view text) {
 
 std::wstring GbkToWide(std::string_view gbk) { return ToWide(kGbk, MB_ERR_INVALID_CHARS, gbk); }
 std::string WideToGbk(std::wstring_view wide) { return FromWide(kGbk, wide); }
+std::wstring SettingsTextToWide(std::string_view gbk) {
+  std::wstring wide = GbkToWide(gbk);
+  return wide.empty() ? AnsiToWide(gbk) : wide;
+}
 std::wstring AnsiToWide(std::string_view ansi) { return ToWide(CP_ACP, 0, ansi); }
 std::string WideToAnsi(std::wstring_view wide) { return FromWide(CP_ACP, wide); }
 std::wstring Utf8ToWide(std::string_view utf8) { return ToWide(CP_UTF8, 0, utf8); }

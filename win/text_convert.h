@@ -11,6 +11,9 @@ namespace qx::win {
 // file and the product's fixed texts are GBK. Invalid input gives "".
 std::wstring GbkToWide(std::string_view gbk);
 std::string WideToGbk(std::wstring_view wide);
+// A settings text for a W-API: GBK, or for bytes that are not GBK the
+// system code page's reading of them (what an A-API would have stored).
+std::wstring SettingsTextToWide(std::string_view gbk);
 
 // The system ANSI code page: paths and values handed to the A-APIs.
 std::wstring AnsiToWide(std::string_view ansi);

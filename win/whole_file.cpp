@@ -20,4 +20,18 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path, size_t limit)
   return bytes;
 }
 
+bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+  const std::wstring fresh = path + L".new";
+  {
+    ScopedHandle file(
+        ::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
+    DWORD written = 0;
+    if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || !::FlushFileBuffers(file.Get()))
+      return false;
+  }
+  return ::MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 }  // namespace qx::win

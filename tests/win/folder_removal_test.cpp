@@ -150,6 +150,33 @@ TEST(RemoveByList, RemovesOnlyListedFilesAndNeverThroughALink) {
   EXPECT_FALSE(ReachedThroughLink(folder, L"sub\\own.txt"));
 }
 
+// Read-only folders: a shell hint on Windows, yet some systems' folder
+// removal honours it. Emptied ones go; one that stays keeps its bits.
+// (Wine keeps no read-only bit on a folder; the hidden one it keeps.)
+TEST(RemoveByList, ReadOnlyFoldersGoOnceEmpty) {
+  test::TempFolder parent("rofolders");
+  const std::string install = parent / "install";
+  const std::string saves = install + "\\saves";
+  test::MakeFolder(install + "\\data\\maps");
+  test::MakeFolder(saves);
+  test::WriteFile(saves + "\\mine.sav", "x");
+  const DWORD bits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  for (const std::string& folder : {install, install + "\\data", install + "\\data\\maps", saves})
+    ASSERT_TRUE(::SetFileAttributesA(folder.c_str(), bits)) << folder;
+  const DWORD kept = ::GetFileAttributesA(saves.c_str()) & bits;
+  ASSERT_NE(kept, 0u);
+  const std::wstring wide(install.begin(), install.end());
+
+  RemoveEmptiedFolders(wide, {L"data\\maps", L"data", L"saves"});
+  EXPECT_FALSE(test::PathExists(install + "\\data"));
+  EXPECT_EQ(::GetFileAttributesA(saves.c_str()) & bits, kept);
+  EXPECT_EQ(::GetFileAttributesA(install.c_str()) & bits, kept);
+
+  ::DeleteFileA((saves + "\\mine.sav").c_str());
+  RemoveEmptiedFolders(wide, {L"saves"});
+  EXPECT_FALSE(test::PathExists(install));
+}
+
 TEST(RemoveByList, FilesHeldOpenAreReportedNotLost) {
   test::TempFolder folder("held");
   test::WriteFile(folder / "held.dll", "x");

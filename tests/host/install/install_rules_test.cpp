@@ -66,6 +66,9 @@ TEST(PageTexts, FailureBoxPerCode) {
   EXPECT_EQ(ExtractFailureText(7), L"\n安装模拟器失败，程序退出!");
   EXPECT_EQ(ExtractFailureText(0), L"\n安装模拟器失败，程序退出!");
   EXPECT_EQ(ExtractFailureText(-7), L"\n安装模拟器失败，程序退出!");
+  // After a rollback the box says the earlier version is still there.
+  EXPECT_EQ(ExtractFailureText(-6, true),
+            L"安装过程中出错!\n安装模拟器失败，程序退出!\n之前安装的岚舟模拟器已保留，可以继续使用。");
   EXPECT_EQ(PercentText(37), L"37%");
 }
 

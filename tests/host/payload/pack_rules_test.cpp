@@ -93,6 +93,9 @@ std::string SevenZipArchive(const std::string& body) {
   };
   put64(12, 0);
   put64(20, body.size());
+  // The whole body is the end header, with its checksum.
+  const uint32_t bodyCrc = Crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+  for (int i = 0; i < 4; ++i) header[28 + i] = static_cast<char>(bodyCrc >> (8 * i));
   const uint32_t crc = Crc32(reinterpret_cast<const unsigned char*>(header.data() + 12), 20);
   for (int i = 0; i < 4; ++i) header[8 + i] = static_cast<char>(crc >> (8 * i));
   return header + body;
@@ -134,6 +137,10 @@ TEST(LayoutCheck, FindsEachBrokenRule) {
   std::string badCrc = file;
   badCrc[qx::payload::kMiB + 100 + 20] ^= 1;
   EXPECT_FALSE(CheckLayout(badCrc).problems.empty());
+
+  std::string badEndHeader = file;  // what the installer refuses at start
+  badEndHeader[qx::payload::kMiB + 100 + 32 + 7] ^= 1;
+  EXPECT_FALSE(CheckLayout(badEndHeader).problems.empty());
 
   std::string dirtyPad = Installer(image, SevenZipArchive(std::string(1500001, 'x')), 0);
   dirtyPad.back() = 1;

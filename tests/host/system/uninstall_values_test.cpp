@@ -12,13 +12,38 @@ const RegistryValue* Find(const UninstallPlan& plan, const std::string& name) {
 }
 
 TEST(UninstallValues, NumericEntriesAreDwordsOfTheirWholePart) {
-  const UninstallPlan plan = PlanUninstallValues(
+  const UninstallPlan plan = PlanUninstallValues<char>(
       {{"EstimatedSize", "2048", true}, {"Half", "1.5", true}, {"Minus", "-1", true}, {"Huge", "1e30", true}}, "C:\\x");
   EXPECT_EQ(Find(plan, "EstimatedSize")->dword, 2048u);
   EXPECT_EQ(Find(plan, "Half")->dword, 1u);
   EXPECT_EQ(Find(plan, "Minus")->dword, 0xFFFFFFFFu);
   EXPECT_EQ(Find(plan, "Huge")->dword, 1u);
   for (const RegistryValue& v : plan.values) EXPECT_TRUE(v.isDword) << v.name;
+}
+
+// The two paths sit in the install folder; the command is quoted so that
+// the system's blank-guessing start cannot run C:\Program.exe instead. The
+// UTF-16 plan, which the registry writer uses, follows the same rules.
+TEST(UninstallValues, PathsInTheFolderAndTheCommandQuoted) {
+  const UninstallPlan plan = PlanUninstallValues<char>({{"RegeditKeyName", "QX"},
+                                                        {"DisplayIcon", "QXSimulator.exe"},
+                                                        {"DisplayName", "first"},
+                                                        {"UninstallString", "uninstall.exe"},
+                                                        {"DisplayName", "second"}},
+                                                       "C:\\Program Files\\QX");
+  ASSERT_EQ(plan.values.size(), 4u);
+  EXPECT_EQ(Find(plan, "DisplayIcon")->text, "C:\\Program Files\\QX\\QXSimulator.exe");
+  EXPECT_EQ(Find(plan, "UninstallString")->text, "\"C:\\Program Files\\QX\\uninstall.exe\"");
+  EXPECT_EQ(plan.displayNameEntry, 4u);  // the later one names the shortcuts
+  EXPECT_EQ(Find(plan, "RegeditKeyName"), nullptr);
+
+  const BasicUninstallPlan<wchar_t> wide = PlanUninstallValues<wchar_t>(
+      {{L"UninstallString", L"卸载.exe"}, {L"Publisher", L"青屿"}, {L"MyVersion", L"1760", true}}, L"D:\\é");
+  ASSERT_EQ(wide.values.size(), 3u);
+  EXPECT_EQ(wide.values[0].text, L"\"D:\\é\\卸载.exe\"");
+  EXPECT_EQ(wide.values[1].text, L"青屿");
+  EXPECT_EQ(wide.values[2].dword, 1760u);
+  EXPECT_FALSE(wide.displayNameEntry);
 }
 
 TEST(DisplayIconFolder, TextBeforeTheLastBackslash) {

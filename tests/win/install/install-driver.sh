@@ -82,7 +82,7 @@ check_install() { # folder desktop(0/1) pin(0/1) autorun(0/1) prerequisite(ran/s
   expected=$(printf '%s\n' \
     "DisplayIcon|REG_SZ|$folder\\QXSimulator.exe" "DisplayName|REG_SZ|$display_name" "DisplayVersion|REG_SZ|0.2.0.1760" \
     "MyVersion|REG_DWORD|1760" "NoModify|REG_DWORD|1" "NoRemove|REG_DWORD|0" "NoRepair|REG_DWORD|1" \
-    "Publisher|REG_SZ|青屿岚舟网络科技有限公司" "UninstallString|REG_SZ|$folder\\uninstall.exe" \
+    "Publisher|REG_SZ|青屿岚舟网络科技有限公司" "UninstallString|REG_SZ|\"$folder\\uninstall.exe\"" \
     "URLInfoAbout|REG_SZ|https://www.example.com/qx")
   expect_equal "$(sort <<<"$values")" "$(sort <<<"$expected")" "uninstall entry"
   if [ -n "$other_view" ] && probe reg $other_view "$entry_key" >/dev/null; then
@@ -117,8 +117,10 @@ check_install() { # folder desktop(0/1) pin(0/1) autorun(0/1) prerequisite(ran/s
   grep -q '"build": *"1760"' "$report/install-report.json" || fail "no install report"
   grep -qF "HttpInstallSubmit.exe	\"$appdata\\QXSimulator\\HttpInstallSubmit.exe\" \"1760_0\"	" "$runs_log" ||
     fail "the report program's command line"
-  # The work folder keeps only itself until a success-page button is pressed.
-  [ -d "$work_folder" ] && [ -z "$(ls "$work_folder")" ] || fail "work folder: $(ls "$work_folder" 2>&1)"
+  # The work folder keeps only itself until a success-page button is pressed
+  # (a driver that checks after that button says so).
+  [ "${check_work_folder:-1}" = 0 ] || [ -d "$work_folder" ] && [ -z "$(ls "$work_folder")" ] ||
+    fail "work folder: $(ls "$work_folder" 2>&1)"
   [ ! -e "$h/Vmware.bat" ] || fail "Vmware.bat left behind"
 }
 
@@ -131,6 +133,29 @@ expect_failure_box() { # name expected-first-line
 安装模拟器失败，程序退出!" "failure box"
   answer_box "$1-answered" Return
   expect_exit 1
+}
+
+# An installer refused at its start: the box, never the home page, exit
+# code 1 and the prefix as it was, Wine's own bookkeeping aside.
+expect_refused_at_start() { # name setup
+  local allowed=$install_tests/../../support/wine-noise.allow seen=$states/$1.home-seen text watcher
+  take "before-$1"
+  setup=$2
+  wine "$setup" >/dev/null 2>&1 &
+  pid=$!
+  (while kill -0 "$pid" 2>/dev/null; do
+    xdotool search --onlyvisible --name '^QXInstall$' >/dev/null 2>&1 && touch "$seen"
+    sleep 0.05
+  done) &
+  watcher=$!
+  text=$(probe box "$caption" 60) || fail "no box for $1"
+  expect_equal "$text" "安装程序不完整或已损坏，请重新下载。" "the box for $1"
+  answer_box "$1" Return
+  expect_exit 1
+  wait "$watcher"
+  [ ! -e "$seen" ] || fail "the home page showed for $1"
+  take "after-$1"
+  expect_same "before-$1" "after-$1"
 }
 
 # VMware Workstation as its own setup registers it, at a given version.
@@ -166,11 +191,15 @@ expect_same() { # before after [extra-allow-file]
 }
 
 entry_value() { probe reg $entry_view "$entry_key" | sed -n "s/^$1|REG_SZ|//p"; }
+# The program of a command line whose program may be quoted, as wine takes it.
+unquoted() { local p=${1#\"}; echo "${p%\"}"; }
 
 uninstaller_pid=
 # Starts a Windows program line as the shell would (the program, then words).
 start_uninstaller() { # program [word...]
-  wine "$@" >/dev/null 2>&1 &
+  local program
+  program=$(unquoted "$1"); shift
+  wine "$program" "$@" >/dev/null 2>&1 &
   uninstaller_pid=$!
 }
 # The uninstaller's temporary worker has ended (and with it its file).
@@ -202,7 +231,7 @@ confirm() { answer "$1-confirm" '^确定要卸载岚舟模拟器吗\?$' y; }
 # The uninstaller as the list of programs runs it with "/S": its exit code,
 # then no worker left.
 silent_uninstall() { # expected-code program
-  wine "$2" /S >/dev/null 2>&1
+  wine "$(unquoted "$2")" /S >/dev/null 2>&1
   local rc=$?
   [ "$rc" = "$1" ] || fail "the silent uninstall ended $rc, expected $1"
   expect_no_worker

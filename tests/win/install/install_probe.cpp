@@ -12,6 +12,9 @@
 //                             loop until the window goes; written to FILE
 //   running NAME              exit 0 while a process whose file name begins
 //                             with NAME runs (any letter case); prints them
+//   starts LINE               the program that a command line starts as the
+//                             system's list of programs starts it (created
+//                             suspended, named, then ended)
 #include <windows.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -156,6 +159,23 @@ int Running(const std::wstring& prefix) {
   return found;
 }
 
+int Starts(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
+    return 1;
+  qx::win::ScopedHandle thread(process.hThread), handle(process.hProcess);
+  wchar_t image[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  ::QueryFullProcessImageNameW(handle.Get(), 0, image, &size);
+  ::TerminateProcess(handle.Get(), 0);
+  Print(image);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -169,6 +189,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"box" && argc == 4) return BoxText(argv[2], _wtoi(argv[3]));
   if (verb == L"loop-gap" && argc == 4) return LoopGap(argv[2], argv[3]);
   if (verb == L"running" && argc == 3) return Running(argv[2]);
-  std::fputs("usage: install_probe reg|setreg|restore|lnk|folder|box|loop-gap|running ...\n", stderr);
+  if (verb == L"starts" && argc == 3) return Starts(argv[2]);
+  std::fputs("usage: install_probe reg|setreg|restore|lnk|folder|box|loop-gap|running|starts ...\n", stderr);
   return 2;
 }

@@ -20,6 +20,8 @@
 #include "payload/extract_worker.h"
 #include "temp_folder.h"
 #include "win/scoped.h"
+#include "win/start_program.h"
+#include "win/text_convert.h"
 
 namespace qx::install {
 namespace {
@@ -193,7 +195,7 @@ TEST(ReportLauncher, StagesWritesTheSettingsAndStartsTheReport) {
   CIniInfoManager::Instance().Clear();
 }
 
-TEST(RunProgram, ABlankInTheProgramPathNeverStartsAnotherProgram) {
+TEST(StartProgram, ABlankInTheProgramPathNeverStartsAnotherProgram) {
   // Unquoted, "C:\qxtest\run\a b\x.exe" would first be tried as
   // "C:\qxtest\run\a.exe": a program anyone able to write there could plant.
   TempFolder root("run");
@@ -202,13 +204,13 @@ TEST(RunProgram, ABlankInTheProgramPathNeverStartsAnotherProgram) {
   ASSERT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe", (root / "a b\\x.exe").c_str(), FALSE));
   test::WriteFile(root / "a b\\submitconfig.ini", "[CONFIG]\r\ninstallPath=C:\\x\r\nVersion=1.2\r\n");
   const std::string program = root / "a b\\x.exe";
-  EXPECT_TRUE(RunProgram(std::string(1, '"').append(program).append("\" \"2_0\"")));
+  EXPECT_TRUE(win::StartProgram(win::AnsiToWide(std::string(1, '"').append(program).append("\" \"2_0\""))));
   const std::string report = root / "a b\\install-report.json";
   for (int i = 0; i < 300 && !PathExists(report); ++i) ::Sleep(50);
   EXPECT_TRUE(PathExists(report));
   ::Sleep(500);
   EXPECT_EQ(ReadFile(JoinPath(ProductAppDataFolder(), "sample-runs.log")).find("a.exe\t"), std::string::npos);
-  EXPECT_FALSE(RunProgram(std::string(1, '"').append(root / "missing.exe").append(1, '"')));
+  EXPECT_FALSE(win::StartProgram(win::AnsiToWide(std::string(1, '"').append(root / "missing.exe").append(1, '"'))));
 }
 
 TEST(ExtractWorker, AFailureIsOneMessageWithItsCode) {

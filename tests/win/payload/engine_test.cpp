@@ -144,15 +144,17 @@ TEST(Engine, ResultCodesFromRealCauses) {
   EXPECT_TRUE(g_progress.empty() || g_progress.back() != 100);
 }
 
-TEST(Engine, CrcErrorLeavesTheExtractionSuccessfulAndTheFileInPlace) {
+// Every item is still written (the install's rollback removes them), but
+// the extraction fails: a damaged payload never ends on the success page.
+TEST(Engine, CrcErrorFailsTheExtractionOnceEveryItemIsWritten) {
   TempFolder dest("engine-crc");
-  EXPECT_EQ(Unpack(Data("crc.7z"), dest.Path(), 0, ""), 0);
+  EXPECT_EQ(Unpack(Data("crc.7z"), dest.Path(), 0, ""), -6);
   EXPECT_EQ(ReadFile(dest / "bad.txt").size(), 40u);
   EXPECT_EQ(ReadFile(dest / "good.txt"), "good\n");
 
   // A large file is written while it is decoded: kept whole all the same.
   TempFolder bigDest("engine-crc-big");
-  EXPECT_EQ(Unpack(Data("crc-big.7z"), bigDest.Path(), 0, ""), 0);
+  EXPECT_EQ(Unpack(Data("crc-big.7z"), bigDest.Path(), 0, ""), -6);
   const std::string big = ReadFile(bigDest / "bigbad.bin");
   ASSERT_EQ(big.size(), 3000000u);
   EXPECT_EQ(big.substr(big.size() - 10), "YZZZZZZZZZ");
@@ -172,7 +174,7 @@ TEST(EngineOutput, LinesArriveWholeAndInOrderBeforeTheEnginesOwn) {
   std::fflush(stdout);
   _dup2(saved, _fileno(stdout));
   _close(saved);
-  EXPECT_EQ(crc, 0);
+  EXPECT_EQ(crc, -6);
   EXPECT_EQ(locked, -6);
   std::string text = ReadFile(log);
   std::erase(text, '\r');  // written in text mode

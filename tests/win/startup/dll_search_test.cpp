@@ -12,6 +12,18 @@
 namespace qx {
 namespace {
 
+// First: the restriction below holds for the rest of the process.
+TEST(DllSearch, SystemLibraryComesFromTheSystemFolderEvenUnrestricted) {
+  test::TempFolder folder("planted-system");
+  ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));
+  ASSERT_TRUE(::CopyFileA(QX_PLANTED_DLL, (folder / "qxplanted0.dll").c_str(), FALSE));
+  ASSERT_TRUE(win::ScopedLibrary(::LoadLibraryA("qxplanted0.dll")))
+      << "the unrestricted search takes the current folder";
+  EXPECT_FALSE(win::ScopedLibrary(LoadSystemLibrary(L"qxplanted0.dll")));
+  EXPECT_TRUE(win::ScopedLibrary(LoadSystemLibrary(L"rstrtmgr.dll")));
+  ASSERT_TRUE(::SetCurrentDirectoryA("C:\\"));
+}
+
 TEST(DllSearch, PlantedDllIsFoundOnlyBeforeTheRestriction) {
   test::TempFolder folder("planted");
   ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));

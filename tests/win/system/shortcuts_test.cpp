@@ -114,12 +114,12 @@ TEST_F(ShortcutTest, AutoStartShortcutsAreRemovedByName) {
 }
 
 TEST_F(ShortcutTest, EveryKindSavesUnderItsFolder) {
-  EXPECT_TRUE(CreateShortcut(ShortcutKind::kQuickLaunch, install_ + "\\QXSimulator.exe", "QXQuick"));
+  EXPECT_TRUE(CreateShortcut(ShortcutKind::kQuickLaunch, test::Wide(install_ + "\\QXSimulator.exe"), "QXQuick"));
   const std::wstring quick = Folder(CSIDL_APPDATA) + L"\\Microsoft\\Internet Explorer\\Quick Launch\\QXQuick.lnk";
   EXPECT_EQ(test::ReadShortcut(quick).target, install_ + "\\QXSimulator.exe");
   EXPECT_EQ(test::Wide(QuickLaunchFolder()), Folder(CSIDL_APPDATA) + L"\\Microsoft\\Internet Explorer\\Quick Launch");
   // An empty display name still gives a file, named ".lnk".
-  EXPECT_TRUE(CreateShortcut(ShortcutKind::kDesktop, install_ + "\\QXSimulator.exe", ""));
+  EXPECT_TRUE(CreateShortcut(ShortcutKind::kDesktop, test::Wide(install_ + "\\QXSimulator.exe"), ""));
   EXPECT_TRUE(test::WideExists(Folder(CSIDL_DESKTOP) + L"\\.lnk"));
   ::DeleteFileW(quick.c_str());
   ::DeleteFileW((Folder(CSIDL_DESKTOP) + L"\\.lnk").c_str());
@@ -132,8 +132,17 @@ TEST_F(ShortcutTest, ChineseNameOnAnyCodePage) {
   if (std::getenv("QX_EXPECT_NOT_936")) {
     EXPECT_NE(::GetACP(), 936u);
   }
-  EXPECT_TRUE(CreateShortcut(ShortcutKind::kDesktop, install_ + "\\QXSimulator.exe", test::kDisplayNameGbk));
+  EXPECT_TRUE(
+      CreateShortcut(ShortcutKind::kDesktop, test::Wide(install_ + "\\QXSimulator.exe"), test::kDisplayNameGbk));
   EXPECT_TRUE(test::ReadShortcut(Folder(CSIDL_DESKTOP) + L"\\" + test::kDisplayNameWide + L".lnk").loaded);
+  // A main program with a Chinese name: every shortcut points at that file.
+  options_.mainProgram = std::string(test::kDisplayNameGbk) + ".exe";
+  options_.taskbarPin = false;
+  CreateInstallShortcuts(options_);
+  const std::wstring target = test::Wide(install_) + L"\\" + test::kDisplayNameWide + L".exe";
+  EXPECT_EQ(test::ReadShortcut(StartMenuFolder() + L"\\" + test::kDisplayNameWide + L".lnk").wideTarget, target);
+  EXPECT_EQ(test::ReadShortcut(Folder(CSIDL_DESKTOP) + L"\\" + test::kDisplayNameWide + L".lnk").wideTarget, target);
+  RemoveStartMenuFolders();
 }
 
 }  // namespace

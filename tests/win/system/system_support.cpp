@@ -43,6 +43,19 @@ ShortcutContent ReadShortcut(const std::wstring& linkPath) {
   char description[MAX_PATH] = {};
   link->GetDescription(description, MAX_PATH);
   content.description = description;
+  win::ComPtr<IShellLinkW> wide;
+  if (SUCCEEDED(
+          ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, wide.ReceiveVoid()))) {
+    win::ComPtr<IPersistFile> wideFile = wide.As<IPersistFile>(IID_IPersistFile);
+    // The item list, which the shell starts the target by: Wine keeps the
+    // location's path text in the ANSI code page only.
+    wchar_t path[MAX_PATH] = {};
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (wideFile && SUCCEEDED(wideFile->Load(linkPath.c_str(), STGM_READ)) && SUCCEEDED(wide->GetIDList(&items)) &&
+        items && ::SHGetPathFromIDListW(items, path))
+      content.wideTarget = path;
+    ::CoTaskMemFree(items);
+  }
   HANDLE raw = ::CreateFileW(linkPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (raw != INVALID_HANDLE_VALUE) {
     unsigned char header[0x40] = {};

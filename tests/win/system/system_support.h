@@ -19,6 +19,7 @@ extern const wchar_t* const kDisplayNameWide;
 struct ShortcutContent {
   bool loaded = false;
   std::string target;
+  std::wstring wideTarget;  // as the shell's UTF-16 interface reads it
   std::string description;
   // As the file's header holds it: Wine's interface reports every value
   // other than maximised or minimised as SW_SHOWNORMAL once loaded.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/ini_info.h"
 #include "system/previous_install.h"
 #include "system/uninstall_entry.h"
@@ -79,7 +81,8 @@ TEST(UninstallEntry, SectionBecomesTheEntryAndLeadsBackToTheFolder) {
   const Value icon = Read("QXEntryTest", "DisplayIcon");
   EXPECT_EQ(icon.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(icon.bytes, std::string("D:\\Apps\\QXSimulator\\QXSimulator.exe\0", 36));
-  EXPECT_EQ(Read("QXEntryTest", "UninstallString").bytes, std::string("D:\\Apps\\QXSimulator\\uninstall.exe\0", 34));
+  EXPECT_EQ(Read("QXEntryTest", "UninstallString").bytes,
+            std::string("\"D:\\Apps\\QXSimulator\\uninstall.exe\"\0", 36));
   EXPECT_EQ(Read("QXEntryTest", "DisplayName").bytes, std::string(test::kDisplayNameGbk) + '\0');
   EXPECT_EQ(Read("QXEntryTest", "DisplayVersion").bytes, std::string("0.2.0.1760\0", 11));
   EXPECT_EQ(Read("QXEntryTest", "Comments").type, static_cast<DWORD>(REG_SZ));
@@ -102,6 +105,37 @@ TEST(UninstallEntry, SectionBecomesTheEntryAndLeadsBackToTheFolder) {
   std::string previous;
   FindPreviousInstall("QXEntryTest", previous);
   EXPECT_EQ(previous, "D:\\Apps\\QXSimulator");
+  CIniInfoManager::Instance().Clear();
+}
+
+std::wstring ReadWide(const std::string& keyName, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kRoot + keyName).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return L"-";
+  wchar_t data[512] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  const LONG result = ::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+  ::RegCloseKey(key);
+  return result == ERROR_SUCCESS ? data : L"-";
+}
+
+// The settings are GBK whatever the system's code page; the list of programs
+// reads the entry as UTF-16 and must show the Chinese texts (this also runs
+// under a locale whose code page is not 936, see the CMake file).
+TEST(UninstallEntry, ChineseTextsOnAnyCodePage) {
+  if (std::getenv("QX_EXPECT_NOT_936")) {
+    EXPECT_NE(::GetACP(), 936u);
+  }
+  test::LoadSettingsText(std::string("[TAMSOR_INFO]\r\nRegeditKeyName = QXEntryCp\r\nDisplayName = ") +
+                         test::kDisplayNameGbk + "\r\nPublisher = \xC7\xE0\xD3\xEC\r\n" +
+                         "DisplayIcon = \xE1\xB0\xD6\xDB.exe\r\nUninstallString = uninstall.exe\r\n");
+  std::string shortcutName;
+  RegisterUninstallEntry("C:\\Games\\QX", "QXEntryCp", shortcutName);
+  EXPECT_EQ(shortcutName, test::kDisplayNameGbk);  // the shortcuts' name stays the settings' bytes
+  EXPECT_EQ(ReadWide("QXEntryCp", L"DisplayName"), test::kDisplayNameWide);
+  EXPECT_EQ(ReadWide("QXEntryCp", L"Publisher"), L"\u9752\u5C7F");
+  EXPECT_EQ(ReadWide("QXEntryCp", L"DisplayIcon"), L"C:\\Games\\QX\\\u5C9A\u821F.exe");
+  EXPECT_EQ(ReadWide("QXEntryCp", L"UninstallString"), L"\"C:\\Games\\QX\\uninstall.exe\"");
+  ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kRoot + "QXEntryCp").c_str());
   CIniInfoManager::Instance().Clear();
 }
 

@@ -116,5 +116,35 @@ TEST(WorkerLine, HandlesThatAreNotWhatTheyClaimAreNotUsed) {
   EXPECT_EQ(test::ReadFile(folder / "f"), "");
 }
 
+// The copy the worker runs from is writable although the program is
+// read-only (else it could be neither opened delete-on-close nor deleted),
+// and goes with its handle; when it cannot be made, nothing stays.
+TEST(WorkerCopy, IsWritableAndGoesWithItsHandle) {
+  test::TempFolder folder("copy");
+  test::MakeFolder(folder / "temp");
+  const std::string program = folder / "uninstall.exe";
+  test::WriteFile(program, "MZ program");
+  ASSERT_TRUE(::SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring temp = Wide(folder / "temp\\");
+  {
+    const TemporaryCopy first = CopyDeletedOnClose(Wide(program), temp);
+    const TemporaryCopy second = CopyDeletedOnClose(Wide(program), temp);
+    ASSERT_TRUE(first.deleteOnClose.Valid());
+    ASSERT_TRUE(second.deleteOnClose.Valid());
+    EXPECT_NE(first.path, second.path);
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(::GetFileAttributesExW(first.path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(data.nFileSizeLow, 10u);
+  }
+  WIN32_FIND_DATAA entry;
+  EXPECT_FALSE(win::ScopedFindHandle(::FindFirstFileA((folder / "temp\\*.exe").c_str(), &entry)).Valid())
+      << entry.cFileName;
+  EXPECT_NE(::GetFileAttributesA(program.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+
+  EXPECT_FALSE(CopyDeletedOnClose(Wide(program), Wide(folder / "missing\\")).deleteOnClose.Valid());
+  EXPECT_FALSE(test::PathExists(folder / "missing"));
+}
+
 }  // namespace
 }  // namespace qx::uninstall

@@ -1,0 +1,64 @@
+#include "install/earlier_install.h"
+
+#include <windows.h>
+
+#include "app/folder_walk.h"
+#include "app/listed_removal.h"
+#include "core/path.h"
+#include "install/move_units.h"
+#include "payload/install_manifest.h"
+#include "win/text_convert.h"
+#include "win/whole_file.h"
+
+namespace qx::install {
+namespace {
+
+// The same bound the uninstaller reads a list with.
+constexpr size_t kListLimit = 64u << 20;
+
+}  // namespace
+
+EarlierInstall ReadEarlierInstall(const std::string& folder) {
+  EarlierInstall earlier;
+  if (folder.empty()) return earlier;
+  earlier.folder = win::AnsiToWide(folder);
+  const DWORD attributes = ::GetFileAttributesW(earlier.folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    earlier.folder.clear();  // nothing there to move (or a link, whose target is not ours)
+    return earlier;
+  }
+  const std::wstring settings = JoinPath(earlier.folder, win::AnsiToWide(payload::kSettingsCopyName));
+  std::optional<std::vector<payload::ListedItem>> items;
+  if (::GetFileAttributesW(settings.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (const auto text =
+            win::ReadWholeFile(JoinPath(earlier.folder, win::AnsiToWide(payload::kItemListName)), kListLimit))
+      items = payload::ParseItemList(*text);
+  }
+  ListedKeys listed;  // the install's own entries
+  if (items) {
+    earlier.hasRecord = true;
+    for (const payload::ListedItem& item : *items) {
+      const std::wstring relative = win::Utf8ToWide(item.path);
+      (item.folder ? listed.folders : listed.files).insert(FileNameKey(relative));
+      if (item.folder || ReachedThroughLink(earlier.folder, relative)) continue;
+      const DWORD a = ::GetFileAttributesW(JoinPath(earlier.folder, relative).c_str());
+      if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) earlier.files.push_back(relative);
+    }
+    for (const std::string& folder : payload::FoldersDeepestFirst(*items))
+      earlier.listedFolders.push_back(win::Utf8ToWide(folder));
+  }
+  // One walk gives the units to rename; without a record everything is the install's.
+  std::vector<TreeEntry> tree;
+  for (const FolderEntry& entry : ListFolderTree(earlier.folder)) {
+    tree.push_back({entry.relative, FileNameKey(entry.relative), entry.IsFolder(), entry.IsLink()});
+    if (!items) {
+      (entry.IsFolder() ? listed.folders : listed.files).insert(tree.back().key);
+      if (!entry.IsFolder()) earlier.files.push_back(entry.relative);
+    }
+  }
+  earlier.moveUnits = MoveUnits(tree, listed);
+  return earlier;
+}
+
+}  // namespace qx::install

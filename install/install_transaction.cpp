@@ -1,0 +1,268 @@
+#include "install/install_transaction.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "app/folder_ops.h"
+#include "app/folder_walk.h"
+#include "app/listed_removal.h"
+#include "core/path.h"
+#include "install/journal_file.h"
+#include "payload/install_manifest.h"
+#include "system/previous_install.h"
+#include "win/debug_log.h"
+#include "win/text_convert.h"
+#include "win/whole_file.h"
+
+namespace qx::install {
+namespace {
+
+constexpr wchar_t kBackupName[] = L"~qxsetup-rollback";
+
+std::wstring Wide(const std::string& utf8) { return win::Utf8ToWide(utf8); }
+std::string Utf8(const std::wstring& wide) { return win::WideToUtf8(wide); }
+
+std::wstring Trimmed(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  const std::wstring x = Trimmed(a), y = Trimmed(b);
+  return ::CompareStringOrdinal(x.c_str(), -1, y.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The top-level name under which `inner` sits in `outer`, when it is a
+// direct child of it: what a walk of `outer` must leave out.
+std::wstring ChildName(const std::wstring& outer, const std::wstring& inner) {
+  if (outer.empty() || inner.empty() || !SamePath(ParentFolder(Trimmed(inner)), outer)) return {};
+  const std::wstring trimmed = Trimmed(inner);
+  return trimmed.substr(trimmed.rfind(L'\\') + 1);
+}
+
+// The outermost folder of `path` that does not exist yet (what the run makes).
+std::wstring OutermostMissing(const std::wstring& path) {
+  std::wstring missing, at = Trimmed(path);
+  while (!at.empty() && !Exists(at)) {
+    missing = at;
+    const std::wstring parent = ParentFolder(at);
+    if (parent == at || parent.size() < 2) break;
+    at = parent;
+  }
+  return missing;
+}
+
+// A name for the moved-aside copy that nothing uses yet.
+std::wstring FreshBackupFolder(const std::wstring& earlier) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::wstring name = n == 1 ? kBackupName : kBackupName + (L"-" + std::to_wstring(n));
+    const std::wstring path = JoinPath(earlier, name);
+    if (!Exists(path)) return path;
+  }
+  return {};
+}
+
+bool MoveFile(const std::wstring& from, const std::wstring& to) {
+  CreateFolderChain(ParentFolder(to));
+  return ::MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+}
+
+void SaveJournal(const Journal& journal) {
+  if (!WriteJournal(journal)) win::DebugLogW(L"install: the journal could not be written (%lu)\n", ::GetLastError());
+}
+
+// The new install's entries: everything in the install folder that was not
+// there before the unpacking. Files go first, then the folders, deepest first.
+void RemoveNewEntries(const Journal& journal) {
+  const std::wstring install = Wide(journal.installFolder);
+  std::set<std::wstring> kept;
+  for (const std::string& path : journal.kept) kept.insert(FileNameKey(Wide(path)));
+  const auto isKept = [&kept](const std::wstring& relative) { return kept.count(FileNameKey(relative)) > 0; };
+  const std::vector<FolderEntry> now = ListFolderTree(install, ChildName(install, Wide(journal.backupFolder)));
+  for (auto it = now.rbegin(); it != now.rend(); ++it) {
+    if (isKept(it->relative)) continue;
+    const std::wstring path = JoinPath(install, it->relative);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (it->IsFolder())
+      ::RemoveDirectoryW(path.c_str());  // a link goes as a link; a folder once emptied
+    else
+      ::DeleteFileW(path.c_str());
+  }
+}
+
+// One entry of the moved-aside copy back into place: whole where its place
+// is free, else what it holds one by one (into a folder the user kept).
+void MoveBackEntry(const std::wstring& from, const std::wstring& to) {
+  const DWORD source = ::GetFileAttributesW(from.c_str());
+  const DWORD target = ::GetFileAttributesW(to.c_str());
+  if (source == INVALID_FILE_ATTRIBUTES) return;
+  const bool sourceFolder = (source & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (target == INVALID_FILE_ATTRIBUTES) {
+    CreateFolderChain(ParentFolder(to));
+    ::MoveFileExW(from.c_str(), to.c_str(), 0);
+  } else if (sourceFolder && (target & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkAttributes(target)) {
+    for (const FolderEntry& child : ListFolderChildren(from))
+      MoveBackEntry(JoinPath(from, child.relative), JoinPath(to, child.relative));
+  } else if (!sourceFolder && !(target & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+}
+
+// The earlier install's files from the moved-aside copy back into place.
+void MoveBack(const Journal& journal) {
+  const std::wstring backup = Wide(journal.backupFolder), earlier = Wide(journal.previousFolder);
+  if (backup.empty() || earlier.empty()) return;
+  for (const FolderEntry& entry : ListFolderChildren(backup))
+    MoveBackEntry(JoinPath(backup, entry.relative), JoinPath(earlier, entry.relative));
+  RemoveOwnTree(backup);
+}
+
+void RemoveCreatedFolders(const Journal& journal) {
+  const std::wstring created = Wide(journal.createdFolder);
+  if (created.empty()) return;
+  for (std::wstring at = Trimmed(Wide(journal.installFolder)); at.size() >= created.size(); at = ParentFolder(at)) {
+    if (!::RemoveDirectoryW(at.c_str())) break;  // only while empty
+    if (SamePath(at, created)) break;
+  }
+}
+
+std::string EntryKeyOf(const Journal& journal) { return win::WideToAnsi(Wide(journal.entryKey)); }
+
+void RollBackJournal(Journal& journal) {
+  if (journal.phase == JournalPhase::kUnpacking) {
+    RemoveNewEntries(journal);
+    journal.phase = JournalPhase::kRestoring;
+    SaveJournal(journal);
+  }
+  MoveBack(journal);
+  RestoreRegistration(EntryKeyOf(journal), journal.registration);
+  RemoveCreatedFolders(journal);
+  RemoveJournal();
+}
+
+// Folders of the new install's own record: an emptied earlier folder of
+// the same name stays.
+std::vector<std::wstring> NewInstallFolders(const std::wstring& install) {
+  std::vector<std::wstring> folders;
+  const auto text = win::ReadWholeFile(JoinPath(install, win::AnsiToWide(payload::kItemListName)), 64u << 20);
+  const auto items = text ? payload::ParseItemList(*text) : std::nullopt;
+  if (items)
+    for (const payload::ListedItem& item : *items)
+      if (item.folder) folders.push_back(Wide(item.path));
+  return folders;
+}
+
+void FinishCommit(const Journal& journal) {
+  const std::wstring install = Wide(journal.installFolder), earlier = Wide(journal.previousFolder);
+  RemoveOwnTree(Wide(journal.backupFolder));
+  if (!earlier.empty()) {
+    const bool sameFolder = SamePath(install, earlier);
+    if (journal.previousHadRecord) {
+      const std::vector<std::wstring> keep = sameFolder ? NewInstallFolders(install) : std::vector<std::wstring>();
+      for (const std::string& listed : journal.listedFolders) {
+        const std::wstring relative = Wide(listed);
+        const bool stillUsed = std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) {
+          return ::CompareStringOrdinal(k.c_str(), -1, relative.c_str(), -1, TRUE) == CSTR_EQUAL;
+        });
+        const std::wstring path = JoinPath(earlier, relative);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (!stillUsed && attributes != INVALID_FILE_ATTRIBUTES && !IsLinkAttributes(attributes))
+          ::RemoveDirectoryW(path.c_str());  // only when emptied
+      }
+      if (!sameFolder) ::RemoveDirectoryW(earlier.c_str());
+    } else if (!sameFolder) {
+      // An install without a record: its whole folder, as before.
+      RemoveFolderRecursively(win::WideToAnsi(earlier));
+    }
+    ApplyDeleteList(win::WideToAnsi(earlier));
+  }
+  RemoveJournal();
+}
+
+}  // namespace
+
+bool InstallTransaction::Begin(const std::wstring& installFolder, const EarlierInstall& earlier,
+                               const RegistrationPlaces& places, std::vector<std::wstring>& unmovable) {
+  unmovable.clear();
+  Journal journal;
+  journal.installFolder = Utf8(Trimmed(installFolder));
+  journal.previousFolder = Utf8(earlier.folder);
+  journal.previousHadRecord = earlier.hasRecord;
+  for (const std::wstring& folder : earlier.listedFolders) journal.listedFolders.push_back(Utf8(folder));
+  journal.entryKey = Utf8(win::AnsiToWide(places.entryKey));
+  journal.createdFolder = Utf8(OutermostMissing(installFolder));
+  const std::wstring backup =
+      earlier.folder.empty() || earlier.moveUnits.empty() ? L"" : FreshBackupFolder(earlier.folder);
+  journal.backupFolder = Utf8(backup);
+  journal.registration = SaveRegistration(places);
+  journal.phase = JournalPhase::kMoving;
+  SaveJournal(journal);  // before the first change
+
+  if (!backup.empty()) {
+    ::CreateDirectoryW(backup.c_str(), nullptr);
+    ::SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    for (const std::wstring& unit : earlier.moveUnits) {
+      if (!MoveFile(JoinPath(earlier.folder, unit), JoinPath(backup, unit)) && Exists(JoinPath(earlier.folder, unit)))
+        unmovable.push_back(unit);
+    }
+  }
+  if (!unmovable.empty()) {
+    RollBackJournal(journal);
+    return false;
+  }
+  if (Exists(installFolder))
+    for (const FolderEntry& entry : ListFolderTree(installFolder, ChildName(installFolder, backup)))
+      journal.kept.push_back(Utf8(entry.relative));
+  journal.phase = JournalPhase::kUnpacking;
+  SaveJournal(journal);
+  journal_ = std::move(journal);
+  return true;
+}
+
+void InstallTransaction::Commit() {
+  if (!Active()) return;
+  journal_->phase = JournalPhase::kCommitted;
+  SaveJournal(*journal_);
+}
+
+void InstallTransaction::StartCleanup() {
+  if (!Committed() || cleanupDone_.Valid()) return;
+  cleanupDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HANDLE done = cleanupDone_.Get();
+  std::thread([journal = *journal_, done] {
+    FinishCommit(journal);
+    ::SetEvent(done);
+  }).detach();
+}
+
+bool InstallTransaction::WaitForCleanup(DWORD milliseconds) {
+  return !cleanupDone_.Valid() || ::WaitForSingleObject(cleanupDone_.Get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+bool InstallTransaction::RollBack() {
+  if (!Active()) return false;
+  const bool earlier = !journal_->previousFolder.empty();
+  RollBackJournal(*journal_);
+  journal_.reset();
+  return earlier;
+}
+
+std::wstring FinishInterruptedInstall() {
+  std::optional<Journal> journal = ReadJournal();
+  if (!journal) return {};
+  if (RecoveryFor(journal->phase) == Recovery::kFinishCommit) {
+    FinishCommit(*journal);
+    return L"上次安装已经完成，旧版本留下的文件已清理。";
+  }
+  const bool earlier = !journal->previousFolder.empty();
+  RollBackJournal(*journal);
+  return earlier ? L"上次安装没有完成，之前安装的岚舟模拟器已恢复。" : L"上次安装没有完成，已清除未装完的文件。";
+}
+
+}  // namespace qx::install

@@ -1,0 +1,58 @@
+// A reinstall as a transaction: the earlier install is moved aside (renames
+// within its own folder, so on its own volume), never deleted, until the
+// new install is registered; any failure, a cancel, or a kill at any moment
+// puts it back exactly. The journal (install_journal.h) says how far a run
+// got, so the next start can finish what a killed run left.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/earlier_install.h"
+#include "install/install_journal.h"
+#include "install/registration_backup.h"
+#include "win/scoped.h"
+
+namespace qx::install {
+
+class InstallTransaction {
+ public:
+  InstallTransaction() = default;
+  InstallTransaction(const InstallTransaction&) = delete;
+  InstallTransaction& operator=(const InstallTransaction&) = delete;
+
+  // Saves the registration, moves the earlier install's files aside and
+  // notes what the install folder holds of the user's. False when a file
+  // could not be moved: everything is back as it was and `unmovable` names
+  // the files (relative to the earlier install's folder).
+  bool Begin(const std::wstring& installFolder, const EarlierInstall& earlier, const RegistrationPlaces& places,
+             std::vector<std::wstring>& unmovable);
+
+  // The new install is registered: from here on it stands. The moved-aside
+  // copy is removed on a thread of its own (StartCleanup), never while the
+  // user watches the bar.
+  void Commit();
+  void StartCleanup();
+  // Waits for the cleanup; true when it has ended.
+  bool WaitForCleanup(DWORD milliseconds);
+
+  // Puts everything back (the unpacking must have stopped). True when an
+  // earlier install was there to be put back.
+  bool RollBack();
+
+  bool Active() const { return journal_.has_value() && journal_->phase != JournalPhase::kCommitted; }
+  bool Committed() const { return journal_.has_value() && journal_->phase == JournalPhase::kCommitted; }
+
+ private:
+  std::optional<Journal> journal_;
+  win::ScopedHandle cleanupDone_;  // set by the cleanup thread when it ends
+};
+
+// The next start's part: finishes or undoes what an interrupted run left.
+// The one line to tell the user, empty when there was nothing to do.
+std::wstring FinishInterruptedInstall();
+
+}  // namespace qx::install

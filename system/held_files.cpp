@@ -1,0 +1,110 @@
+#include "system/held_files.h"
+
+#include <windows.h>
+
+#include "app/folder_ops.h"
+#include "app/listed_removal.h"
+#include "core/path.h"
+#include "system/file_holders.h"
+#include "system/processes.h"
+#include "system/restart_manager.h"
+#include "win/scoped.h"
+
+namespace qx {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct Candidate {
+  size_t index = 0;  // in the list given
+  std::wstring path;
+  bool heldOpen = false;
+  std::vector<FileHolder> runningImage;
+};
+
+// The open a rename needs: delete access, everything shared. It fails with
+// a sharing violation while another process has the file open without
+// delete sharing, which is what stops the move. A read-only bit does not
+// stop it, and a refusal by the file's rights is nothing that closing a
+// program would change: neither counts.
+bool HeldOpen(const std::wstring& path) {
+  win::ScopedHandle file(
+      ::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file.Valid()) return false;
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The listed files there are: plain files, reached without a link.
+std::vector<Candidate> ExistingFiles(const std::wstring& folder, const std::vector<std::wstring>& relativeFiles) {
+  std::vector<Candidate> files;
+  for (size_t i = 0; i < relativeFiles.size(); ++i) {
+    const std::wstring path = JoinPath(folder, relativeFiles[i]);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        IsLinkAttributes(attributes) || ReachedThroughLink(folder, relativeFiles[i]))
+      continue;
+    Candidate file;
+    file.index = i;
+    file.path = path;
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// Without trailing separators, a drive root apart: joined paths get one.
+std::wstring Trimmed(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+// A path whole and with long names, so that two spellings of one file
+// compare equal.
+std::wstring LongSpelling(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  const DWORD fullLength = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  if (fullLength == 0 || fullLength >= MAX_PATH * 2) return path;
+  wchar_t longer[MAX_PATH * 2];
+  const DWORD longLength = ::GetLongPathNameW(full, longer, MAX_PATH * 2);
+  return Trimmed(longLength == 0 || longLength >= MAX_PATH * 2 ? std::wstring(full, fullLength)
+                                                               : std::wstring(longer, longLength));
+}
+
+// A running program's own executable can be renamed on Windows but not
+// deleted, and the old version would go on running: it counts as held.
+void MarkRunningImages(const std::wstring& folder, const std::vector<std::wstring>& relativeFiles,
+                       std::vector<Candidate>& files) {
+  std::wstring base = LongSpelling(folder);
+  if (base.empty() || base.back() != L'\\') base += L'\\';
+  for (const RunningImage& image : RunningImages()) {
+    // A program started by its short name keeps that spelling.
+    const std::wstring path = image.path.find(L'~') == std::wstring::npos ? image.path : LongSpelling(image.path);
+    if (path.size() <= base.size() || !SameFileName(path.substr(0, base.size()), base)) continue;
+    const std::wstring relative = path.substr(base.size());
+    for (Candidate& file : files)
+      if (SameFileName(relativeFiles[file.index], relative))
+        file.runningImage.push_back({image.processId, path.substr(path.rfind(L'\\') + 1)});
+  }
+}
+
+}  // namespace
+
+std::vector<HeldFile> FindHeldFiles(const std::wstring& givenFolder, const std::vector<std::wstring>& relativeFiles) {
+  const std::wstring folder = Trimmed(givenFolder);
+  std::vector<Candidate> files = ExistingFiles(folder, relativeFiles);
+  if (files.empty()) return {};
+  std::vector<std::wstring> openPaths;
+  for (Candidate& file : files) {
+    file.heldOpen = HeldOpen(file.path);
+    if (file.heldOpen) openPaths.push_back(file.path);
+  }
+  MarkRunningImages(folder, relativeFiles, files);
+  // Asked only when something is held open: the usual case needs no session.
+  const std::vector<FileHolder> listed = ProgramsHoldingFiles(openPaths);
+  std::vector<HeldFile> held;
+  for (const Candidate& file : files)
+    if (file.heldOpen || !file.runningImage.empty())
+      held.push_back({relativeFiles[file.index], HolderNames(file.runningImage, file.heldOpen, listed)});
+  return held;
+}
+
+}  // namespace qx

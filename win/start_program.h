@@ -1,0 +1,13 @@
+// The one way a command line is started: wide, so that paths and settings
+// names reach the new process as written, whatever the system's code page.
+#pragma once
+
+#include <string>
+
+namespace qx::win {
+
+// Starts a command line (its program quoted) with this process's standard
+// error, hidden when asked; true when the process was created. Never waits.
+bool StartProgram(const std::wstring& commandLine, bool hidden = false);
+
+}  // namespace qx::win
