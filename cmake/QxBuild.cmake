@@ -5,11 +5,13 @@ if(WIN32)
   # No runtime DLLs beside the installer: everything links statically.
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The image ships behind a download: code nothing calls stays out of it,
-  # and -O2 rather than -O3 (the decoding runs in the codec library).
+  # and it is optimised for size (-Os took a seventh off it). Nothing hot
+  # runs in our code: the decoding is the codec library's, the checksums
+  # zlib's, both built apart.
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
-  set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
-  set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+  set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   # zlib1.dll is no system DLL: a copy beside the installer would be loaded.
   set(ZLIB_USE_STATIC_LIBS ON)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <unordered_set>
+
 #include "app/folder_walk.h"
 #include "app/listed_removal.h"
 #include "core/path.h"
@@ -35,26 +37,29 @@ EarlierInstall ReadEarlierInstall(const std::string& folder) {
             win::ReadWholeFile(JoinPath(earlier.folder, win::AnsiToWide(payload::kItemListName)), kListLimit))
       items = payload::ParseItemList(*text);
   }
-  ListedKeys listed;  // the install's own entries
+  // One walk gives the units to rename and which files are there: plain
+  // files reached without a link (the walk never enters one).
+  std::vector<TreeEntry> tree;
+  std::unordered_set<std::wstring> plainFiles;
+  for (const FolderEntry& entry : ListFolderTree(earlier.folder)) {
+    tree.push_back({entry.relative, FileNameKey(entry.relative), entry.IsFolder(), entry.IsLink()});
+    if (!entry.IsFolder() && !entry.IsLink()) plainFiles.insert(tree.back().key);
+  }
+  ListedKeys listed;  // the install's own entries; without a record, everything
   if (items) {
     earlier.hasRecord = true;
     for (const payload::ListedItem& item : *items) {
       const std::wstring relative = win::Utf8ToWide(item.path);
-      (item.folder ? listed.folders : listed.files).insert(FileNameKey(relative));
-      if (item.folder || ReachedThroughLink(earlier.folder, relative)) continue;
-      const DWORD a = ::GetFileAttributesW(JoinPath(earlier.folder, relative).c_str());
-      if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) earlier.files.push_back(relative);
+      std::wstring key = FileNameKey(relative);
+      if (!item.folder && plainFiles.count(key)) earlier.files.push_back(relative);
+      (item.folder ? listed.folders : listed.files).insert(std::move(key));
     }
     for (const std::string& folder : payload::FoldersDeepestFirst(*items))
       earlier.listedFolders.push_back(win::Utf8ToWide(folder));
-  }
-  // One walk gives the units to rename; without a record everything is the install's.
-  std::vector<TreeEntry> tree;
-  for (const FolderEntry& entry : ListFolderTree(earlier.folder)) {
-    tree.push_back({entry.relative, FileNameKey(entry.relative), entry.IsFolder(), entry.IsLink()});
-    if (!items) {
-      (entry.IsFolder() ? listed.folders : listed.files).insert(tree.back().key);
-      if (!entry.IsFolder()) earlier.files.push_back(entry.relative);
+  } else {
+    for (const TreeEntry& entry : tree) {
+      (entry.folder ? listed.folders : listed.files).insert(entry.key);
+      if (!entry.folder && !entry.link) earlier.files.push_back(entry.path);
     }
   }
   earlier.moveUnits = MoveUnits(tree, listed);

@@ -77,6 +77,7 @@ std::string RenderJournal(const Journal& journal) {
   for (const std::string& path : journal.listedFolders) line("listed", path);
   line("key", journal.entryKey);
   for (const std::string& path : journal.kept) line("kept", path);
+  for (const std::string& path : journal.displaced) line("displaced", path);
   const SavedRegistration& saved = journal.registration;
   line("entry", saved.entryExisted ? "1" : "0");
   for (const SavedValue& value : saved.entryValues)
@@ -145,6 +146,8 @@ std::optional<Journal> ParseJournal(std::string_view text) {
       journal.listedFolders.emplace_back(line.rest);
     } else if (line.word == "kept") {
       journal.kept.emplace_back(line.rest);
+    } else if (line.word == "displaced") {
+      journal.displaced.emplace_back(line.rest);
     } else if (line.word == "value") {
       const auto name = line.Field();
       const auto type = line.Field();

@@ -75,6 +75,10 @@ struct Journal {
   // What the install folder held (relative UTF-8 paths) once the earlier
   // install was moved aside: the user's own. Everything else there is new.
   std::vector<std::string> kept;
+  // Kept files the unpacking was about to replace (a path the new version
+  // ships), each moved into the displaced-files folder first; noted before
+  // the move. A rollback puts them back; a commit lets the new file stand.
+  std::vector<std::string> displaced;
   SavedRegistration registration;
 
   bool operator==(const Journal&) const = default;

@@ -1,6 +1,7 @@
 #include "install/install_steps.h"
 
 #include "install/messages.h"
+#include "win/debug_log.h"
 
 namespace qx::install {
 
@@ -18,7 +19,9 @@ void InstallSteps::OnTimer(HWND window) {
   if (steps_.empty()) return;
   Step step = std::move(steps_.front());
   steps_.pop_front();
+  const DWORD began = ::GetTickCount();
   step.run();
+  win::DebugLog("install: a step took %lu ms\n", ::GetTickCount() - began);
   Start(window);
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "core/path.h"
 #include "install/journal_file.h"
 #include "payload/install_manifest.h"
+#include "payload/replaced_files.h"
 #include "system/previous_install.h"
 #include "win/debug_log.h"
 #include "win/text_convert.h"
@@ -21,6 +23,7 @@ namespace qx::install {
 namespace {
 
 constexpr wchar_t kBackupName[] = L"~qxsetup-rollback";
+constexpr wchar_t kDisplacedName[] = L"~qxsetup-displaced";
 
 std::wstring Wide(const std::string& utf8) { return win::Utf8ToWide(utf8); }
 std::string Utf8(const std::wstring& wide) { return win::WideToUtf8(wide); }
@@ -72,6 +75,14 @@ bool MoveFile(const std::wstring& from, const std::wstring& to) {
   return ::MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
 }
 
+std::wstring DisplacedFolder(const Journal& journal) { return JoinPath(Wide(journal.installFolder), kDisplacedName); }
+
+bool InDisplacedFolder(const std::wstring& relative) {
+  const size_t n = std::wcslen(kDisplacedName);
+  return relative.size() >= n && (relative.size() == n || relative[n] == L'\\') &&
+         SamePath(relative.substr(0, n), kDisplacedName);
+}
+
 void SaveJournal(const Journal& journal) {
   if (!WriteJournal(journal)) win::DebugLogW(L"install: the journal could not be written (%lu)\n", ::GetLastError());
 }
@@ -85,7 +96,7 @@ void RemoveNewEntries(const Journal& journal) {
   const auto isKept = [&kept](const std::wstring& relative) { return kept.count(FileNameKey(relative)) > 0; };
   const std::vector<FolderEntry> now = ListFolderTree(install, ChildName(install, Wide(journal.backupFolder)));
   for (auto it = now.rbegin(); it != now.rend(); ++it) {
-    if (isKept(it->relative)) continue;
+    if (isKept(it->relative) || InDisplacedFolder(it->relative)) continue;
     const std::wstring path = JoinPath(install, it->relative);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (it->IsFolder())
@@ -93,6 +104,19 @@ void RemoveNewEntries(const Journal& journal) {
     else
       ::DeleteFileW(path.c_str());
   }
+}
+
+// The user's files the unpacking had replaced, back over the new ones.
+void RestoreDisplaced(const Journal& journal) {
+  const std::wstring install = Wide(journal.installFolder), folder = DisplacedFolder(journal);
+  for (const std::string& displaced : journal.displaced) {
+    const std::wstring relative = Wide(displaced), from = JoinPath(folder, relative), to = JoinPath(install, relative);
+    if (!Exists(from)) continue;  // noted, not yet moved: it never left
+    ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CreateFolderChain(ParentFolder(to));
+    ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  RemoveOwnTree(folder);
 }
 
 // One entry of the moved-aside copy back into place: whole where its place
@@ -140,6 +164,7 @@ void RollBackJournal(Journal& journal) {
     journal.phase = JournalPhase::kRestoring;
     SaveJournal(journal);
   }
+  RestoreDisplaced(journal);
   MoveBack(journal);
   RestoreRegistration(EntryKeyOf(journal), journal.registration);
   RemoveCreatedFolders(journal);
@@ -161,6 +186,7 @@ std::vector<std::wstring> NewInstallFolders(const std::wstring& install) {
 void FinishCommit(const Journal& journal) {
   const std::wstring install = Wide(journal.installFolder), earlier = Wide(journal.previousFolder);
   RemoveOwnTree(Wide(journal.backupFolder));
+  RemoveOwnTree(DisplacedFolder(journal));  // the new version's files stand in their places
   if (!earlier.empty()) {
     const bool sameFolder = SamePath(install, earlier);
     if (journal.previousHadRecord) {
@@ -216,17 +242,45 @@ bool InstallTransaction::Begin(const std::wstring& installFolder, const EarlierI
     RollBackJournal(journal);
     return false;
   }
+  keptFiles_.clear();
   if (Exists(installFolder))
-    for (const FolderEntry& entry : ListFolderTree(installFolder, ChildName(installFolder, backup)))
+    for (const FolderEntry& entry : ListFolderTree(installFolder, ChildName(installFolder, backup))) {
+      if (InDisplacedFolder(entry.relative)) continue;
       journal.kept.push_back(Utf8(entry.relative));
+      if (!entry.IsFolder()) keptFiles_.insert(FileNameKey(entry.relative));
+    }
   journal.phase = JournalPhase::kUnpacking;
   SaveJournal(journal);
   journal_ = std::move(journal);
+  payload::SetReplacedFileKeeper([this](const std::wstring& path) { Displace(path); });
   return true;
+}
+
+InstallTransaction::~InstallTransaction() {
+  if (journal_) payload::SetReplacedFileKeeper({});
+}
+
+void InstallTransaction::Displace(const std::wstring& path) {
+  if (!journal_ || journal_->phase != JournalPhase::kUnpacking || keptFiles_.empty()) return;
+  const std::wstring install = Wide(journal_->installFolder);
+  if (path.size() <= install.size() + 1 || path[install.size()] != L'\\' ||
+      !SamePath(path.substr(0, install.size()), install))
+    return;
+  const std::wstring relative = path.substr(install.size() + 1);
+  if (!keptFiles_.count(FileNameKey(relative))) return;
+  journal_->displaced.push_back(Utf8(relative));
+  SaveJournal(*journal_);  // before the move: a kill between the two leaves the file where it was
+  const std::wstring folder = DisplacedFolder(*journal_), to = JoinPath(folder, relative);
+  const bool made = !Exists(folder);
+  CreateFolderChain(ParentFolder(to));
+  if (made) ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  if (!::MoveFileExW(path.c_str(), to.c_str(), 0))
+    win::DebugLogW(L"install: a kept file could not be moved out of the way (%lu)\n", ::GetLastError());
 }
 
 void InstallTransaction::Commit() {
   if (!Active()) return;
+  payload::SetReplacedFileKeeper({});
   journal_->phase = JournalPhase::kCommitted;
   SaveJournal(*journal_);
 }
@@ -247,6 +301,7 @@ bool InstallTransaction::WaitForCleanup(DWORD milliseconds) {
 
 bool InstallTransaction::RollBack() {
   if (!Active()) return false;
+  payload::SetReplacedFileKeeper({});  // waits for a move under way
   const bool earlier = !journal_->previousFolder.empty();
   RollBackJournal(*journal_);
   journal_.reset();

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,16 @@ class InstallTransaction {
   bool Active() const { return journal_.has_value() && journal_->phase != JournalPhase::kCommitted; }
   bool Committed() const { return journal_.has_value() && journal_->phase == JournalPhase::kCommitted; }
 
+  ~InstallTransaction();
+
  private:
+  // On the unpacking's thread: a kept file about to be replaced goes into
+  // the displaced-files folder, noted in the journal first.
+  void Displace(const std::wstring& path);
+
   std::optional<Journal> journal_;
-  win::ScopedHandle cleanupDone_;  // set by the cleanup thread when it ends
+  std::set<std::wstring> keptFiles_;  // FileNameKey of each kept file
+  win::ScopedHandle cleanupDone_;     // set by the cleanup thread when it ends
 };
 
 // The next start's part: finishes or undoes what an interrupted run left.

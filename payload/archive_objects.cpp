@@ -11,6 +11,7 @@
 
 #include "payload/extract.h"
 #include "payload/item_path.h"
+#include "payload/replaced_files.h"
 #include "win/debug_log.h"
 #include "win/text_convert.h"
 
@@ -168,6 +169,7 @@ bool DeleteExistingFile(const std::wstring& path) {
 bool COutFileStream::CreateReplacing(const std::wstring& path, bool expectNothing, std::string& failureText) {
   // A folder made during this run holds only what this run wrote, so there
   // is nothing to delete unless the archive names the same file twice.
+  if (!expectNothing) qx::payload::KeepBeforeReplacing(path);
   if (!expectNothing && !DeleteExistingFile(path)) {
     failureText = "Can not delete output file " + qx::win::WideToAnsi(path) + "\n";
     return false;

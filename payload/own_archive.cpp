@@ -2,20 +2,13 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "payload/extract.h"
 #include "win/debug_log.h"
+#include "win/own_program.h"
 #include "win/scoped.h"
 
 namespace qx::payload {
 namespace {
-
-std::wstring OwnPath() {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return n > 0 && n < buffer.size() ? std::wstring(buffer.data(), n) : std::wstring();
-}
 
 // The loader mapped our headers from the file: the security directory there
 // is the file's own.
@@ -63,7 +56,7 @@ EnvelopeResult CheckOwnArchive() {
   LARGE_INTEGER frequency{}, started{}, ended{};
   ::QueryPerformanceFrequency(&frequency);
   ::QueryPerformanceCounter(&started);
-  const FileReader file(OwnPath());
+  const FileReader file(win::OwnProgramPath());
   const ReadAt read = file.Reader();
   const int64_t size = file.Size();
   // The search start as the engine will take it, read through the same handle.

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include "app/folder_ops.h"
+#include <algorithm>
+#include <thread>
+
 #include "app/listed_removal.h"
 #include "core/path.h"
 #include "system/file_holders.h"
@@ -34,19 +36,25 @@ bool HeldOpen(const std::wstring& path) {
   return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// The listed files there are: plain files, reached without a link.
-std::vector<Candidate> ExistingFiles(const std::wstring& folder, const std::vector<std::wstring>& relativeFiles) {
-  std::vector<Candidate> files;
+// Each file opened once, on a few threads: an open costs a round trip to
+// the system (a tenth of a millisecond under Wine, thousands of files).
+void MarkHeldOpen(std::vector<Candidate>& files) {
+  const size_t threads = std::min<size_t>(4, std::max<size_t>(1, std::thread::hardware_concurrency()));
+  const size_t share = (files.size() + threads - 1) / threads;
+  std::vector<std::thread> workers;
+  for (size_t begin = share; begin < files.size(); begin += share)
+    workers.emplace_back([&files, begin, end = std::min(files.size(), begin + share)] {
+      for (size_t i = begin; i < end; ++i) files[i].heldOpen = HeldOpen(files[i].path);
+    });
+  for (size_t i = 0; i < std::min(share, files.size()); ++i) files[i].heldOpen = HeldOpen(files[i].path);
+  for (std::thread& worker : workers) worker.join();
+}
+
+std::vector<Candidate> Candidates(const std::wstring& folder, const std::vector<std::wstring>& relativeFiles) {
+  std::vector<Candidate> files(relativeFiles.size());
   for (size_t i = 0; i < relativeFiles.size(); ++i) {
-    const std::wstring path = JoinPath(folder, relativeFiles[i]);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        IsLinkAttributes(attributes) || ReachedThroughLink(folder, relativeFiles[i]))
-      continue;
-    Candidate file;
-    file.index = i;
-    file.path = path;
-    files.push_back(std::move(file));
+    files[i].index = i;
+    files[i].path = JoinPath(folder, relativeFiles[i]);
   }
   return files;
 }
@@ -90,13 +98,11 @@ void MarkRunningImages(const std::wstring& folder, const std::vector<std::wstrin
 
 std::vector<HeldFile> FindHeldFiles(const std::wstring& givenFolder, const std::vector<std::wstring>& relativeFiles) {
   const std::wstring folder = Trimmed(givenFolder);
-  std::vector<Candidate> files = ExistingFiles(folder, relativeFiles);
-  if (files.empty()) return {};
+  std::vector<Candidate> files = Candidates(folder, relativeFiles);
+  MarkHeldOpen(files);
   std::vector<std::wstring> openPaths;
-  for (Candidate& file : files) {
-    file.heldOpen = HeldOpen(file.path);
+  for (const Candidate& file : files)
     if (file.heldOpen) openPaths.push_back(file.path);
-  }
   MarkRunningImages(folder, relativeFiles, files);
   // Asked only when something is held open: the usual case needs no session.
   const std::vector<FileHolder> listed = ProgramsHoldingFiles(openPaths);

@@ -13,10 +13,11 @@ struct HeldFile {
   std::vector<std::wstring> holders;  // the programs as the system names them; empty when unknown
 };
 
-// The listed files below `folder` ("\" between components) that are held:
-// open elsewhere without delete sharing, or the executable of a running
-// process. Missing files, folders, links and files reached through a
-// junction or symbolic link are skipped. In the listed order. A running
+// The files below `folder` ("\" between components) that are held: open
+// elsewhere without delete sharing, or the executable of a running process.
+// The caller has found them as plain files reached without a link (a walk of
+// the folder tells, for thousands of files at once); one missing by now, or
+// a folder, is not held. In the given order. A running
 // executable's holders are its processes; a file held open gets every
 // program the Restart Manager lists for all files held open (it does not
 // say which holds which), none where it lists nothing.

@@ -61,17 +61,4 @@ void RemoveEarlierRegistration(const PreviousInstall& previous) {
   RemoveAutoStartShortcuts();
 }
 
-void RemovePreviousInstall(const PreviousInstall& previous) {
-  if (previous.folder.empty() || CheckFolderRemoval(previous.folder) != RemovalVerdict::kAllowed) return;
-  RemoveEarlierRegistration(previous);
-  ApplyDeleteList(previous.folder);
-  RemoveFolderRecursively(previous.folder);
-  ::Sleep(100);
-  const DWORD attributes = ::GetFileAttributesA(previous.folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      CheckFolderRemoval(previous.folder) == RemovalVerdict::kAllowed)
-    ::RemoveDirectoryA(previous.folder.c_str());
-  ::Sleep(200);
-}
-
 }  // namespace qx

@@ -1,4 +1,6 @@
-// Finding an earlier install through its uninstall entry and removing it.
+// Finding an earlier install through its uninstall entry, and removing its
+// registration and what its delete list names (the folder is the
+// reinstall's: install/install_transaction.h).
 #pragma once
 
 #include <string>
@@ -27,9 +29,5 @@ struct PreviousInstall {
 // The earlier install's desktop shortcut, start-menu folders, taskbar pin
 // and auto-start shortcuts. Nothing when the folder is empty.
 void RemoveEarlierRegistration(const PreviousInstall& previous);
-
-// Its registration, the delete list, then the folder itself, all at once:
-// for an earlier install that nothing needs to be able to put back.
-void RemovePreviousInstall(const PreviousInstall& previous);
 
 }  // namespace qx

@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "core/path.h"
 #include "win/debug_log.h"
+#include "win/own_program.h"
 
 namespace qx::uninstall {
 namespace {
@@ -49,15 +48,9 @@ std::wstring TemporaryFolder() {
   return n > 0 && n <= MAX_PATH ? std::wstring(buffer, n) : std::wstring();
 }
 
-std::wstring OwnProgramPath() {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return n > 0 && n < buffer.size() ? std::wstring(buffer.data(), n) : std::wstring();
-}
-
 int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent) {
   // Held by us until the worker runs, then by the worker alone.
-  TemporaryCopy copy = CopyDeletedOnClose(OwnProgramPath(), TemporaryFolder());
+  TemporaryCopy copy = CopyDeletedOnClose(win::OwnProgramPath(), TemporaryFolder());
   if (!copy.deleteOnClose.Valid()) return kFailed;
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;

@@ -12,9 +12,8 @@
 
 namespace qx::uninstall {
 
-// This program's own file, and the temporary folder (with its trailing "\");
-// empty when the system gives none.
-std::wstring OwnProgramPath();
+// The temporary folder (with its trailing "\"); empty when the system
+// gives none.
 std::wstring TemporaryFolder();
 
 // A fresh copy of `program` in `folder` (with its trailing "\"), held by an

@@ -14,6 +14,7 @@
 #include "uninstall/install_record.h"
 #include "uninstall/remove_install.h"
 #include "uninstall/uninstall_rules.h"
+#include "win/own_program.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int Refuse(bool silent, const InstallRecord& record, Refusal refusal) {
 
 // The uninstaller as started from the install folder.
 int RunOriginal(const Arguments& args) {
-  const std::wstring self = OwnProgramPath();
+  const std::wstring self = qx::win::OwnProgramPath();
   const std::wstring folder = qx::ParentFolder(self);
   const std::wstring program = self.substr(folder.size() + 1);
   // Our current folder must not keep the install folder from going.

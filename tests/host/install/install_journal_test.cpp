@@ -18,6 +18,7 @@ Journal Sample() {
   j.listedFolders = {"bin\\plugins", "bin"};
   j.entryKey = "QXSimulator";
   j.kept = {"saves", "saves\\slot 1.dat", "\xE6\x88\x91\xE7\x9A\x84.txt"};
+  j.displaced = {"bin\\new tool.dll"};
   j.registration.entryExisted = true;
   j.registration.entryValues = {{std::string("D\0N\0", 4), 1, std::string("\x5C\x5C\0\0", 4)},
                                 {std::string("M\0", 2), 4, std::string("\xE0\x06\0\0", 4)},

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "install/earlier_install.h"
 #include "system/held_files.h"
 #include "system/held_files_prompt.h"
 #include "system_support.h"
 #include "temp_folder.h"
+#include "win/text_convert.h"
 
 namespace qx {
 namespace {
@@ -94,12 +96,17 @@ TEST_F(FindHeldFilesTest, FilesOpenWithoutDeleteSharingAndRunningPrograms) {
   EXPECT_THAT(Paths(FindHeldFiles(shortFolder, {L"Emulator Main.exe"})), ElementsAre(L"Emulator Main.exe"));
 }
 
+// The files asked about are those the reading of the earlier install found
+// (one walk, which never enters a link): what a link names is not ours.
 TEST_F(FindHeldFilesTest, NothingIsReachedThroughALink) {
   Hold("C:\\qxlinks\\outside\\precious.txt", "rw");
   ASSERT_THAT(Paths(FindHeldFiles(L"C:\\qxlinks\\outside", {L"precious.txt"})), ElementsAre(L"precious.txt"));
-  EXPECT_THAT(FindHeldFiles(L"C:\\qxlinks\\install", {L"junction\\precious.txt", L"sub\\deeper\\precious.txt"}),
-              IsEmpty());
-  EXPECT_THAT(FindHeldFiles(L"C:\\qxlinks\\toplink", {L"precious.txt"}), IsEmpty());
+  const install::EarlierInstall earlier = install::ReadEarlierInstall("C:\\qxlinks\\install");
+  ASSERT_FALSE(earlier.folder.empty());
+  for (const std::wstring& file : earlier.files)
+    EXPECT_EQ(file.find(L"precious"), std::wstring::npos) << qx::win::WideToUtf8(file);
+  EXPECT_THAT(FindHeldFiles(earlier.folder, earlier.files), IsEmpty());
+  EXPECT_TRUE(install::ReadEarlierInstall("C:\\qxlinks\\toplink").folder.empty());
 }
 
 TEST_F(FindHeldFilesTest, TwoThousandFiles) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/folder_ops.h"
 #include "app/ini_info.h"
 #include "system/previous_install.h"
 #include "system_support.h"
@@ -20,6 +21,15 @@ std::wstring Folder(int csidl) {
 }
 
 std::wstring Desktop(const std::wstring& file) { return Folder(CSIDL_DESKTOPDIRECTORY) + L"\\" + file; }
+
+// What a finished reinstall does to an earlier install without a record:
+// its registration, the delete list, then its whole folder.
+void RemoveRecordlessInstall(const PreviousInstall& previous) {
+  if (previous.folder.empty() || CheckFolderRemoval(previous.folder) != RemovalVerdict::kAllowed) return;
+  RemoveEarlierRegistration(previous);
+  ApplyDeleteList(previous.folder);
+  RemoveFolderRecursively(previous.folder);
+}
 
 class PreviousInstallTest : public ::testing::Test {
  protected:
@@ -103,7 +113,7 @@ TEST_F(PreviousInstallTest, RemovesEverythingTheEntryAndTheListName) {
   FindPreviousInstall("QXOld", previous_.folder);
   ASSERT_EQ(previous_.folder, folder);
 
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
 
   EXPECT_FALSE(test::PathExists(folder));
   for (const char* gone : {"a.txt", "b.txt", "c.txt", "dir"}) EXPECT_FALSE(test::PathExists(other / gone)) << gone;
@@ -124,20 +134,20 @@ TEST_F(PreviousInstallTest, RemovesEverythingTheEntryAndTheListName) {
 
   // A second removal finds the plain desktop shortcut.
   test::MakeFolder(folder);
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
   EXPECT_FALSE(test::WideExists(Desktop(name + L".lnk")));
 }
 
 TEST_F(PreviousInstallTest, NoFolderMeansNothingIsTouched) {
   PlantShortcuts();
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
   const std::wstring name = test::kDisplayNameWide;
   EXPECT_TRUE(test::WideExists(Desktop(name + L".exe.lnk")));
   EXPECT_TRUE(test::WideExists(Folder(CSIDL_PROGRAMS) + L"\\QXSimulator\\" + name + L".lnk"));
   EXPECT_TRUE(test::WideExists(Folder(CSIDL_STARTUP) + L"\\QXBallonTips.lnk"));
   // A folder that a recursive removal refuses is not an install to remove.
   previous_.folder = "C:\\";
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
   EXPECT_TRUE(test::WideExists(Desktop(name + L".exe.lnk")));
   ::DeleteFileW(Desktop(name + L".exe.lnk").c_str());
   ::DeleteFileW((Folder(CSIDL_STARTUP) + L"\\QXBallonTips.lnk").c_str());
@@ -158,7 +168,7 @@ TEST_F(PreviousInstallTest, DriveRootInstallReadsTheRootList) {
 TEST_F(PreviousInstallTest, JunctionTargetInsideTheFolderSurvives) {
   ASSERT_EQ(test::ReadFile("C:\\qxlinks\\outside\\precious.txt"), "keep me\n");
   previous_.folder = "C:\\qxlinks\\install";
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
   EXPECT_EQ(test::ReadFile("C:\\qxlinks\\outside\\precious.txt"), "keep me\n");
 }
 
@@ -170,7 +180,7 @@ TEST_F(PreviousInstallTest, ChineseDesktopShortcutOnAnyCodePage) {
   const std::wstring link = Desktop(std::wstring(test::kDisplayNameWide) + L".exe.lnk");
   test::WriteWideFile(link, "x");
   ASSERT_TRUE(test::WideExists(link));
-  RemovePreviousInstall(previous_);
+  RemoveRecordlessInstall(previous_);
   EXPECT_FALSE(test::WideExists(link));
 }
 
