@@ -290,6 +290,9 @@ void InstallTransaction::StartCleanup() {
   cleanupDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const HANDLE done = cleanupDone_.Get();
   std::thread([journal = *journal_, done] {
+    // The success page and the report program come first: low processor
+    // and disk priority for the deleting.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
     FinishCommit(journal);
     ::SetEvent(done);
   }).detach();
