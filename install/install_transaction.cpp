@@ -267,7 +267,7 @@ void InstallTransaction::Displace(const std::wstring& path) {
       !SamePath(path.substr(0, install.size()), install))
     return;
   const std::wstring relative = path.substr(install.size() + 1);
-  if (!keptFiles_.count(FileNameKey(relative))) return;
+  if (!keptFiles_.erase(FileNameKey(relative))) return;  // once: a second write replaces the new file
   journal_->displaced.push_back(Utf8(relative));
   SaveJournal(*journal_);  // before the move: a kill between the two leaves the file where it was
   const std::wstring folder = DisplacedFolder(*journal_), to = JoinPath(folder, relative);
@@ -290,9 +290,6 @@ void InstallTransaction::StartCleanup() {
   cleanupDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const HANDLE done = cleanupDone_.Get();
   std::thread([journal = *journal_, done] {
-    // The success page and the report program come first: low processor
-    // and disk priority for the deleting.
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
     FinishCommit(journal);
     ::SetEvent(done);
   }).detach();

@@ -98,6 +98,7 @@ void MarkRunningImages(const std::wstring& folder, const std::vector<std::wstrin
 
 std::vector<HeldFile> FindHeldFiles(const std::wstring& givenFolder, const std::vector<std::wstring>& relativeFiles) {
   const std::wstring folder = Trimmed(givenFolder);
+  if (relativeFiles.empty()) return {};
   std::vector<Candidate> files = Candidates(folder, relativeFiles);
   MarkHeldOpen(files);
   std::vector<std::wstring> openPaths;
