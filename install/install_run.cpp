@@ -157,13 +157,13 @@ void UI_Installing::RunPostExtraction() {
     options.autoStart = main_->autoStart != 0;
     qx::CreateInstallShortcuts(options);
   });
-  // The new install stands: the moved-aside copy goes on a thread of its own.
-  steps_.Add([this] {
-    main_->Transaction().Commit();
-    main_->Transaction().StartCleanup();
-  });
-  // 8. The report program: staged, then started.
+  // The new install stands. 8. The report program is staged while the
+  // journal still says so (a kill mid-copy is staged again at the next
+  // start); then the moved-aside copy goes on a thread of its own, and the
+  // report program starts.
+  steps_.Add([this] { main_->Transaction().Commit(); });
   steps_.Add([this] { StageReportProgram(main_->GetInstallFolder()); });
+  steps_.Add([this] { main_->Transaction().StartCleanup(); });
   steps_.Add([this] { LaunchReportProgram(main_->GetInstallFolder()); });
   // 9. The work folder's codec library and settings file (the folder stays).
   steps_.Add([this] {

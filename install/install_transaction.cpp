@@ -12,6 +12,7 @@
 #include "app/listed_removal.h"
 #include "core/path.h"
 #include "install/journal_file.h"
+#include "install/report_launcher.h"
 #include "payload/install_manifest.h"
 #include "payload/replaced_files.h"
 #include "system/previous_install.h"
@@ -312,6 +313,7 @@ std::wstring FinishInterruptedInstall() {
   std::optional<Journal> journal = ReadJournal();
   if (!journal) return {};
   if (RecoveryFor(journal->phase) == Recovery::kFinishCommit) {
+    CopyReportProgram(Wide(journal->installFolder));  // the run may have died mid-copy
     FinishCommit(*journal);
     return L"上次安装已经完成，旧版本留下的文件已清理。";
   }

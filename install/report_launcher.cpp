@@ -11,6 +11,7 @@
 #include "win/debug_log.h"
 #include "win/start_program.h"
 #include "win/text_convert.h"
+#include "win/whole_file.h"
 
 namespace qx::install {
 namespace {
@@ -22,13 +23,15 @@ std::string DisplayVersion() {
 
 }  // namespace
 
-void StageReportProgram(const std::string& installFolder) {
+bool CopyReportProgram(const std::wstring& installFolder) {
   EnsureAppDataFolder();
   const std::string folder = ProductAppDataFolder();
-  if (!folder.empty()) {
-    ::CopyFileA(JoinPath(installFolder, kReportProgramName).c_str(), JoinPath(folder, kReportProgramName).c_str(),
-                FALSE);
-  }
+  const std::wstring name = win::AnsiToWide(kReportProgramName);
+  return !folder.empty() && win::CopyWholeFile(JoinPath(installFolder, name), JoinPath(win::AnsiToWide(folder), name));
+}
+
+void StageReportProgram(const std::string& installFolder) {
+  CopyReportProgram(win::AnsiToWide(installFolder));
   ::Sleep(300);
 }
 

@@ -8,7 +8,11 @@
 namespace qx::install {
 
 // Copies install folder\HttpInstallSubmit.exe into the report folder
-// (made when missing), replacing an older copy, then waits 300 ms.
+// (made when missing) in place of an older copy, whole or not at all: a run
+// killed mid-copy keeps the older copy, and the next start stages again.
+bool CopyReportProgram(const std::wstring& installFolder);
+
+// CopyReportProgram, then a wait of 300 ms.
 void StageReportProgram(const std::string& installFolder);
 
 // Writes installPath and Version into the report folder's submitconfig.ini

@@ -34,4 +34,13 @@ bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
   return ::MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+bool CopyWholeFile(const std::wstring& from, const std::wstring& to) {
+  const std::wstring fresh = to + L".new";
+  if (::CopyFileW(from.c_str(), fresh.c_str(), FALSE) &&
+      ::MoveFileExW(fresh.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  ::DeleteFileW(fresh.c_str());
+  return false;
+}
+
 }  // namespace qx::win

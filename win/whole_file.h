@@ -16,4 +16,9 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path, size_t limit)
 // one, never a part. False when any step fails (`path` is then unchanged).
 bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes);
 
+// Copies `from` to `to` + ".new" and puts it in place of `to` in one rename,
+// the same way: a kill mid-copy leaves `to` as it was. The ".new" file goes
+// when a step fails.
+bool CopyWholeFile(const std::wstring& from, const std::wstring& to);
+
 }  // namespace qx::win

@@ -13,6 +13,8 @@
 #include "app/work_folder.h"
 #include "core/path.h"
 #include "install/install_steps.h"
+#include "install/install_transaction.h"
+#include "install/journal_file.h"
 #include "install/messages.h"
 #include "install/report_launcher.h"
 #include "install/vmware_prerequisite.h"
@@ -193,6 +195,31 @@ TEST(ReportLauncher, StagesWritesTheSettingsAndStartsTheReport) {
   for (int i = 0; i < 300 && !PathExists(report); ++i) ::Sleep(50);
   EXPECT_NE(ReadFile(report).find("\"1760\""), std::string::npos) << ReadFile(report);
   CIniInfoManager::Instance().Clear();
+}
+
+TEST(ReportLauncher, ARunKilledWhileStagingIsStagedAgainByTheNextStart) {
+  TempFolder root("report-killed");
+  const std::string installFolder = root / "QX Simulator";
+  test::MakeFolder(installFolder);
+  ASSERT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe",
+                          JoinPath(installFolder, "HttpInstallSubmit.exe").c_str(), FALSE));
+  const std::string reportFolder = ProductAppDataFolder();
+  test::MakeFolder(reportFolder);
+  const std::string staged = JoinPath(reportFolder, "HttpInstallSubmit.exe");
+  // What a kill in the middle of a plain copy left: an empty program, and
+  // the journal of a run that had registered the new install.
+  test::WriteFile(staged, "");
+  test::WriteFile(staged + ".new", "MZ");
+  Journal journal;
+  journal.phase = JournalPhase::kCommitted;
+  journal.installFolder = win::WideToUtf8(win::AnsiToWide(installFolder));
+  ASSERT_TRUE(WriteJournal(journal));
+
+  EXPECT_EQ(FinishInterruptedInstall(), L"上次安装已经完成，旧版本留下的文件已清理。");
+
+  EXPECT_EQ(ReadFile(staged), ReadFile(JoinPath(installFolder, "HttpInstallSubmit.exe")));
+  EXPECT_FALSE(PathExists(staged + ".new"));
+  EXPECT_FALSE(ReadJournal().has_value());
 }
 
 TEST(StartProgram, ABlankInTheProgramPathNeverStartsAnotherProgram) {
