@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "app/folder_ops.h"
+#include "install/early_held_look.h"
 #include "install/earlier_install.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
@@ -75,7 +76,11 @@ void UI_HomePage::StartInstall() {
   SwitchPage("UI_Installing");
   UI_Installing* page = installingPage_;
   InstallSteps& steps = page->Steps();
-  // 4-5. Stop the product's programs, then VMware's.
+  // 4-5. Stop the product's programs, then VMware's; meanwhile the earlier
+  //      install's files are looked at for holders on a thread.
+  std::string previous = GetPreviousInstall();
+  qx::FindPreviousInstall(GetRegeditKeyName(), previous);
+  earlyHeldLook_.Start(previous);
   steps.Add([] { qx::StopProductProcesses(); });
   steps.Add([] { StopVMwareProcesses(); });
   // 6. Find the earlier install and move it aside: it stays restorable until
@@ -105,7 +110,7 @@ bool UI_HomePage::MoveEarlierInstallAside() {
   for (;;) {
     // Read again on every try: a retry may find the folder changed.
     const EarlierInstall earlier = ReadEarlierInstall(GetPreviousInstall());
-    std::vector<qx::HeldFile> held = qx::FindHeldFiles(earlier.folder, earlier.files);
+    std::vector<qx::HeldFile> held = earlyHeldLook_.Held(earlier);
     if (held.empty()) {
       std::vector<std::wstring> unmovable;
       if (transaction_.Begin(installFolder, earlier, places, unmovable)) return true;

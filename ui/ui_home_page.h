@@ -5,6 +5,7 @@
 
 #include "app/work_folder.h"
 #include "dui/dui.h"
+#include "install/early_held_look.h"
 #include "install/install_transaction.h"
 
 class UI_CustomInstall;
@@ -87,4 +88,5 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   std::string workFolder_;
   qx::PinnedWorkFile codecLibrary_;
   qx::install::InstallTransaction transaction_;
+  qx::install::EarlyHeldLook earlyHeldLook_;
 };
