@@ -113,12 +113,14 @@ void CControlUI::Invalidate() {
   if (manager_) manager_->Invalidate(rect_);
 }
 
+int CControlUI::Px(int units) const { return manager_ ? manager_->ToPixels(units) : units; }
+
 RECT CControlUI::TextRect() const {
   RECT rc = rect_;
-  rc.left += textPadding_.left;
-  rc.top += textPadding_.top;
-  rc.right -= textPadding_.right;
-  rc.bottom -= textPadding_.bottom;
+  rc.left += Px(textPadding_.left);
+  rc.top += Px(textPadding_.top);
+  rc.right -= Px(textPadding_.right);
+  rc.bottom -= Px(textPadding_.bottom);
   return rc;
 }
 
@@ -204,11 +206,11 @@ void CContainerUI::SetManager(CPaintManagerUI* manager) {
 void CContainerUI::SetVisible(bool visible) { CControlUI::SetVisible(visible); }
 
 void CContainerUI::PlaceFloat(CControlUI* item) {
-  SIZE xy = item->GetFixedXY();
-  RECT rc = {rect_.left + xy.cx, rect_.top + xy.cy, 0, 0};
-  rc.right = rc.left + item->GetFixedWidth();
-  rc.bottom = rc.top + item->GetFixedHeight();
-  item->SetPos(rc);
+  // Each edge scaled on its own: controls that meet in the layout meet on
+  // the screen at any scale.
+  const SIZE xy = item->GetFixedXY();
+  item->SetPos(RECT{rect_.left + Px(xy.cx), rect_.top + Px(xy.cy), rect_.left + Px(xy.cx + item->GetFixedWidth()),
+                    rect_.top + Px(xy.cy + item->GetFixedHeight())});
 }
 
 void CContainerUI::SetPos(const RECT& rc) {
@@ -251,7 +253,7 @@ void CVerticalLayoutUI::SetPos(const RECT& rc) {
   for (CControlUI* item : items_) {
     if (item->IsFloat() || !item->IsVisible()) continue;
     if (item->GetFixedHeight() > 0) {
-      fixed += item->GetFixedHeight();
+      fixed += Px(item->GetFixedHeight());
     } else {
       ++flexible;
     }
@@ -264,8 +266,8 @@ void CVerticalLayoutUI::SetPos(const RECT& rc) {
       continue;
     }
     if (!item->IsVisible()) continue;
-    int h = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : share;
-    int w = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : rc.right - rc.left;
+    int h = item->GetFixedHeight() > 0 ? Px(item->GetFixedHeight()) : share;
+    int w = item->GetFixedWidth() > 0 ? Px(item->GetFixedWidth()) : rc.right - rc.left;
     item->SetPos(RECT{rc.left, y, rc.left + w, y + h});
     y += h;
   }
@@ -277,7 +279,7 @@ void CHorizontalLayoutUI::SetPos(const RECT& rc) {
   for (CControlUI* item : items_) {
     if (item->IsFloat() || !item->IsVisible()) continue;
     if (item->GetFixedWidth() > 0) {
-      fixed += item->GetFixedWidth();
+      fixed += Px(item->GetFixedWidth());
     } else {
       ++flexible;
     }
@@ -290,8 +292,8 @@ void CHorizontalLayoutUI::SetPos(const RECT& rc) {
       continue;
     }
     if (!item->IsVisible()) continue;
-    int w = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : share;
-    int h = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : rc.bottom - rc.top;
+    int w = item->GetFixedWidth() > 0 ? Px(item->GetFixedWidth()) : share;
+    int h = item->GetFixedHeight() > 0 ? Px(item->GetFixedHeight()) : rc.bottom - rc.top;
     item->SetPos(RECT{x, rc.top, x + w, rc.top + h});
     x += w;
   }
@@ -308,7 +310,7 @@ void CTabLayoutUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
   for (CControlUI* item : items_) {
     RECT itemRc = rc;
-    if (item->GetFixedHeight() > 0) itemRc.bottom = itemRc.top + item->GetFixedHeight();
+    if (item->GetFixedHeight() > 0) itemRc.bottom = itemRc.top + Px(item->GetFixedHeight());
     item->SetPos(itemRc);
   }
 }
@@ -550,7 +552,8 @@ void CRichEditUI::CreateNative() {
                               CPaintManagerUI::GetInstance(), nullptr);
   if (!window_) return;
   ::SetPropW(window_, L"QxRichEditOwner", this);
-  ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(manager_->GetFont(font_)), FALSE);
+  sentFont_ = manager_->GetFont(font_);
+  ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(sentFont_), FALSE);
   COLORREF bk = bkColor_ >> 24 ? ToColorRef(bkColor_) : RGB(255, 255, 255);
   if (std::wstring_view(cls) != L"EDIT") {
     ::SendMessageW(window_, EM_SETBKGNDCOLOR, 0, bk);
@@ -561,6 +564,10 @@ void CRichEditUI::CreateNative() {
 
 void CRichEditUI::SyncNativeWindow() {
   if (!window_) return;
+  if (HFONT font = manager_ ? manager_->GetFont(font_) : nullptr; font != sentFont_) {
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);  // a new scale's
+    sentFont_ = font;
+  }
   bool show = IsEffectivelyVisible();
   if (show) {
     ::SetWindowPos(window_, HWND_TOP, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top,

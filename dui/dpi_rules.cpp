@@ -34,7 +34,7 @@ std::string PictureNameAt(std::string_view file, int scalePercent) {
   const size_t dot = file.rfind('.');
   const size_t cut =
       dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? file.size() : dot;
-  return std::string(file.substr(0, cut)) + "@" + std::to_string(scalePercent) + std::string(file.substr(cut));
+  return std::string(file.substr(0, cut)) + "@" + std::to_string(scalePercent) + ".png";
 }
 
 Rect SourceAtScale(const Rect& source, int scalePercent) {

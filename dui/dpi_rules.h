@@ -26,7 +26,8 @@ inline constexpr int kPictureScales[] = {100, 150, 200};
 // only ever scaled down); the largest beyond it.
 int PictureScaleFor(int dpi);
 
-// "image\x.bmp" at 150 -> "image\x@150.bmp"; at 100 the name as given.
+// "image\x.bmp" at 150 -> "image\x@150.png" (pictures drawn for a larger
+// scale are PNG files); at 100 the name as given.
 std::string PictureNameAt(std::string_view file, int scalePercent);
 
 // A source rectangle in 1x picture units, in the pixels of a picture drawn

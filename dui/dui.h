@@ -154,6 +154,8 @@ class CControlUI {
   void PaintImage(HDC hdc, const std::wstring& description, const RECT& dest);
   RECT TextRect() const;
   void PaintText(HDC hdc, const std::wstring& text, DWORD argb);
+  // A layout unit in pixels at the manager's DPI.
+  int Px(int units) const;
   DWORD TextColorForState() const;
 
   std::wstring name_;
@@ -302,6 +304,7 @@ class CRichEditUI : public CControlUI {
  private:
   void CreateNative();
   HWND window_ = nullptr;
+  HFONT sentFont_ = nullptr;
   HBRUSH brush_ = nullptr;
   bool vscroll_ = false;
 };
@@ -354,6 +357,15 @@ class CPaintManagerUI {
   bool RemovePreMessageFilter(IMessageFilterUI* filter);
   void SendNotify(CControlUI* control, std::wstring type);
 
+  // The window's DPI (96 until the window says otherwise). Layout units, as
+  // the XML is written (pixels at 96 DPI), become pixels through ToPixels
+  // alone; fonts follow. A new DPI lays the tree out again.
+  int GetDpi() const { return dpi_; }
+  void SetDpi(int dpi);
+  int ToPixels(int units) const;
+  RECT ToPixels(const RECT& units) const;
+
+  // In layout units; the window is sized in pixels.
   void SetInitSize(int cx, int cy);
   SIZE GetInitSize() const { return initSize_; }
   void SetCaptionRect(const RECT& rc) { caption_ = rc; }
@@ -384,14 +396,31 @@ class CPaintManagerUI {
   std::map<std::wstring, CControlUI*, std::less<>> names_;
   std::vector<INotifyUI*> notifiers_;
   std::vector<IMessageFilterUI*> preFilters_;
-  std::map<int, HFONT> fonts_;
+  struct Font {
+    std::wstring face;
+    int size = 12;  // layout units
+    bool bold = false, underline = false, italic = false;
+    HFONT handle = nullptr;
+  };
+  HFONT MakeFont(const Font& font) const;
+  std::map<int, Font> fonts_;
   HFONT defaultFont_ = nullptr;
+  int dpi_ = 96;
   struct Image {
     HBITMAP bitmap = nullptr;
+    const uint32_t* pixels = nullptr;  // premultiplied, top-down, owned by the bitmap
     SIZE size = {0, 0};
   };
-  const Image* LoadSkinImage(const std::string& file, const std::optional<uint32_t>& mask);
+  // A picture of the skin zip, decoded once; nothing when missing (logged
+  // unless `mayBeMissing`: a picture drawn for a larger scale may not be).
+  const Image* LoadSkinImage(const std::string& file, const std::optional<uint32_t>& mask, bool mayBeMissing = false);
+  // The picture drawn for the nearest scale at or above the DPI's, with the
+  // scale it is drawn at; the 1x one when there is none.
+  const Image* PictureForDpi(const std::string& file, const std::optional<uint32_t>& mask, int& scale);
   std::map<std::string, Image> images_;
+  // Pictures drawn for a larger scale, scaled down to the size they are shown
+  // at (by description and size).
+  std::map<std::string, Image> downscaled_;
   CControlUI* editing_ = nullptr;
   SIZE initSize_ = {0, 0};
   RECT caption_ = {0, 0, 0, 0};
@@ -476,6 +505,8 @@ class WindowImplBase : public CWindowWnd,
   virtual LRESULT OnGetMinMaxInfo(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled);
   virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled);
   virtual LRESULT OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled);
+  // Moved to a monitor of another scale: the system's rectangle, laid out again.
+  virtual LRESULT OnDpiChanged(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
   CPaintManagerUI paintManager_;
 };

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "dui/dui.h"
+#include "dui/dpi_rules.h"
 #include "dui/layout.h"
+#include "dui/png_image.h"
+#include "win/window_dpi.h"
 #include "dui/zip_archive.h"
 #include "win/debug_log.h"
 #include "win/text_convert.h"
@@ -18,8 +21,42 @@ std::wstring g_zipName;
 std::optional<qx::dui::ZipArchive> g_zip;
 std::vector<CPaintManagerUI*> g_managers;
 
+// A 32-bit top-down DIB of the size; its pixels through `bits`.
+HBITMAP NewDib(int width, int height, uint32_t*& bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  bits = static_cast<uint32_t*>(pixels);
+  return bitmap;
+}
+
+uint32_t Premultiplied(uint32_t p) {
+  const uint32_t a = p >> 24;
+  const uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// A PNG picture (drawn for a larger scale) as a premultiplied DIB.
+HBITMAP DecodePngBitmap(const std::string& bytes, SIZE& size, const uint32_t*& pixels) {
+  const auto picture = qx::dui::DecodePng(bytes);
+  if (!picture) return nullptr;
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = NewDib(picture->width, picture->height, bits);
+  if (!bitmap) return nullptr;
+  std::transform(picture->pixels.begin(), picture->pixels.end(), bits, Premultiplied);
+  size = {picture->width, picture->height};
+  pixels = bits;
+  return bitmap;
+}
+
 // A BMP file as a 32-bit top-down premultiplied DIB; mask pixels become clear.
-HBITMAP DecodeBmp(const std::string& bytes, const std::optional<uint32_t>& mask, SIZE& size) {
+HBITMAP DecodeBmp(const std::string& bytes, const std::optional<uint32_t>& mask, SIZE& size, const uint32_t*& bits) {
   if (bytes.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || bytes[0] != 'B' || bytes[1] != 'M')
     return nullptr;
   BITMAPFILEHEADER file;
@@ -35,17 +72,9 @@ HBITMAP DecodeBmp(const std::string& bytes, const std::optional<uint32_t>& mask,
   size_t stride = ((static_cast<size_t>(width) * header.biBitCount + 31) / 32) * 4;
   if (header.biCompression == BI_RGB && bytes.size() - file.bfOffBits < stride * height) return nullptr;
 
-  BITMAPINFO target{};
-  target.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  target.bmiHeader.biWidth = width;
-  target.bmiHeader.biHeight = -height;
-  target.bmiHeader.biPlanes = 1;
-  target.bmiHeader.biBitCount = 32;
-  target.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* pixels = nullptr;
+  HBITMAP bitmap = NewDib(width, height, pixels);
   if (!bitmap) return nullptr;
-  auto* pixels = static_cast<uint32_t*>(bits);
   const char* source = bytes.data() + file.bfOffBits;
   bool hasAlpha = false;
   if (header.biBitCount == 32 && header.biCompression == BI_RGB) {
@@ -71,12 +100,11 @@ HBITMAP DecodeBmp(const std::string& bytes, const std::optional<uint32_t>& mask,
     } else if (!hasAlpha) {
       pixels[i] = p | 0xFF000000u;
     } else {
-      uint32_t a = p >> 24;
-      uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
-      pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+      pixels[i] = Premultiplied(p);
     }
   }
   size = {width, height};
+  bits = pixels;
   return bitmap;
 }
 
@@ -196,13 +224,15 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 CPaintManagerUI::~CPaintManagerUI() {
   std::erase(g_managers, this);
   if (root_ && root_->GetManager() == this) delete root_;
-  for (auto& [id, font] : fonts_) ::DeleteObject(font);
+  for (auto& [id, font] : fonts_) ::DeleteObject(font.handle);
   if (defaultFont_) ::DeleteObject(defaultFont_);
   for (auto& [file, image] : images_) ::DeleteObject(image.bitmap);
+  for (auto& [key, image] : downscaled_) ::DeleteObject(image.bitmap);
 }
 
 void CPaintManagerUI::Init(HWND window) {
   window_ = window;
+  if (window_) dpi_ = qx::win::WindowDpi(window_);
   if (std::find(g_managers.begin(), g_managers.end(), this) == g_managers.end()) g_managers.push_back(this);
 }
 
@@ -248,35 +278,61 @@ void CPaintManagerUI::SendNotify(CControlUI* control, std::wstring type) {
   for (INotifyUI* notifier : std::vector(notifiers_)) notifier->Notify(msg);
 }
 
+int CPaintManagerUI::ToPixels(int units) const { return qx::dui::ToPixels(units, dpi_); }
+
+RECT CPaintManagerUI::ToPixels(const RECT& units) const {
+  return {ToPixels(units.left), ToPixels(units.top), ToPixels(units.right), ToPixels(units.bottom)};
+}
+
+void CPaintManagerUI::SetDpi(int dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  if (editing_) static_cast<CEditUI*>(editing_)->EndEdit();  // its native box holds the old font
+  for (auto& [id, font] : fonts_) {
+    if (HFONT made = MakeFont(font)) {
+      ::DeleteObject(font.handle);
+      font.handle = made;
+    }
+  }
+  if (defaultFont_) ::DeleteObject(defaultFont_);
+  defaultFont_ = nullptr;
+  for (auto& [key, image] : downscaled_) ::DeleteObject(image.bitmap);
+  downscaled_.clear();  // the decoded pictures stay: another scale may use them
+  Relayout();           // native child windows take the new fonts as they follow
+}
+
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
   initSize_ = {cx, cy};
   if (window_ && cx > 0 && cy > 0)
-    ::SetWindowPos(window_, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    ::SetWindowPos(window_, nullptr, 0, 0, ToPixels(cx), ToPixels(cy), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+HFONT CPaintManagerUI::MakeFont(const Font& font) const {
+  return ::CreateFontW(-ToPixels(font.size), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH, font.face.c_str());
 }
 
 void CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic) {
-  HFONT font = ::CreateFontW(-size, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, face.c_str());
-  if (!font) return;
+  Font font{face, size, bold, underline, italic, nullptr};
+  font.handle = MakeFont(font);
+  if (!font.handle) return;
   auto [it, inserted] = fonts_.emplace(id, font);
   if (!inserted) {
-    ::DeleteObject(it->second);
+    ::DeleteObject(it->second.handle);
     it->second = font;
   }
 }
 
 HFONT CPaintManagerUI::GetFont(int id) {
   auto it = fonts_.find(id);
-  if (it != fonts_.end()) return it->second;
-  if (!defaultFont_) {
-    defaultFont_ = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei");
-  }
+  if (it != fonts_.end()) return it->second.handle;
+  if (!defaultFont_) defaultFont_ = MakeFont(Font{L"Microsoft YaHei", 12});
   return defaultFont_;
 }
 
 const CPaintManagerUI::Image* CPaintManagerUI::LoadSkinImage(const std::string& file,
-                                                             const std::optional<uint32_t>& mask) {
+                                                             const std::optional<uint32_t>& mask, bool mayBeMissing) {
   std::string key = file;
   if (mask) {
     key += '|';
@@ -286,25 +342,44 @@ const CPaintManagerUI::Image* CPaintManagerUI::LoadSkinImage(const std::string& 
   if (it == images_.end()) {
     Image image;
     std::string bytes;
-    if (LoadResourceFile(qx::win::Utf8ToWide(file), bytes)) image.bitmap = DecodeBmp(bytes, mask, image.size);
-    if (!image.bitmap) qx::win::DebugLog("skin: image %s cannot be read\n", file.c_str());
+    if (LoadResourceFile(qx::win::Utf8ToWide(file), bytes)) {
+      image.bitmap = bytes.starts_with("\x89PNG") ? DecodePngBitmap(bytes, image.size, image.pixels)
+                                                  : DecodeBmp(bytes, mask, image.size, image.pixels);
+    }
+    if (!image.bitmap && !(mayBeMissing && bytes.empty()))
+      qx::win::DebugLog("skin: image %s cannot be read\n", file.c_str());
     it = images_.emplace(key, image).first;
   }
   return it->second.bitmap ? &it->second : nullptr;
 }
 
+const CPaintManagerUI::Image* CPaintManagerUI::PictureForDpi(const std::string& file,
+                                                             const std::optional<uint32_t>& mask, int& scale) {
+  const int wanted = qx::dui::PictureScaleFor(dpi_);
+  for (int drawn : qx::dui::kPictureScales) {
+    if (wanted == 100) break;  // the 1x picture, exactly as drawn
+    if (drawn < wanted) continue;
+    if (const Image* image = LoadSkinImage(qx::dui::PictureNameAt(file, drawn), mask, true)) {
+      scale = drawn;
+      return image;
+    }
+  }
+  scale = 100;
+  return LoadSkinImage(file, mask);
+}
+
 void CPaintManagerUI::DrawImagePart(HDC hdc, const std::wstring& description, const RECT& dest, double fraction) {
   auto parsed = qx::dui::ParseImageDescription(qx::win::WideToUtf8(description));
   if (!parsed) return;
-  const Image* image = LoadSkinImage(parsed->file, parsed->mask);
+  int scale = 100;
+  const Image* image = PictureForDpi(parsed->file, parsed->mask, scale);
   if (!image) return;
   RECT src = {0, 0, image->size.cx, image->size.cy};
   if (parsed->source) {
-    src = {parsed->source->left, parsed->source->top, parsed->source->right, parsed->source->bottom};
-    src.right = std::min<LONG>(src.right, image->size.cx);
-    src.bottom = std::min<LONG>(src.bottom, image->size.cy);
+    const qx::dui::Rect at = qx::dui::SourceAtScale(*parsed->source, scale);
+    src = {at.left, at.top, std::min<LONG>(at.right, image->size.cx), std::min<LONG>(at.bottom, image->size.cy)};
   }
-  if (src.right <= src.left || src.bottom <= src.top) return;
+  if (src.left < 0 || src.top < 0 || src.right <= src.left || src.bottom <= src.top) return;
   RECT to = dest;
   if (fraction < 1.0) {
     fraction = std::max(0.0, fraction);
@@ -312,7 +387,43 @@ void CPaintManagerUI::DrawImagePart(HDC hdc, const std::wstring& description, co
     src.right = src.left + std::max<LONG>(1, static_cast<LONG>((src.right - src.left) * fraction));
     if (to.right <= to.left) return;
   }
-  Blend(hdc, image->bitmap, to, src);
+  const int width = to.right - to.left, height = to.bottom - to.top;
+  if (scale == 100 || width > src.right - src.left || height > src.bottom - src.top ||
+      (width == src.right - src.left && height == src.bottom - src.top)) {
+    Blend(hdc, image->bitmap, to, src);  // as drawn, or stretched where no picture is large enough
+    return;
+  }
+  // Larger than shown: scaled down with a box filter, not the blend's
+  // stretching, which drops whole rows and columns.
+  const std::string key = qx::win::WideToUtf8(description) + "|" + std::to_string(src.right) + "|" +
+                          std::to_string(width) + "x" + std::to_string(height);
+  auto it = downscaled_.find(key);
+  if (it == downscaled_.end()) {
+    qx::dui::Picture part{src.right - src.left, src.bottom - src.top, {}};
+    part.pixels.reserve(static_cast<size_t>(part.width) * part.height);
+    for (int y = src.top; y < src.bottom; ++y) {
+      const uint32_t* row = image->pixels + static_cast<size_t>(y) * image->size.cx;
+      part.pixels.insert(part.pixels.end(), row + src.left, row + src.right);
+    }
+    const qx::dui::Picture small = qx::dui::BoxDownscale(part, width, height);
+    Image shown;
+    uint32_t* bits = nullptr;
+    if (!small.pixels.empty() && (shown.bitmap = NewDib(width, height, bits)) != nullptr) {
+      std::copy(small.pixels.begin(), small.pixels.end(), bits);
+      shown.pixels = bits;
+      shown.size = {width, height};
+    }
+    // A part drawn for a moving fraction (the progress bar) is not kept.
+    if (fraction < 1.0) {
+      if (shown.bitmap) {
+        Blend(hdc, shown.bitmap, to, RECT{0, 0, width, height});
+        ::DeleteObject(shown.bitmap);
+      }
+      return;
+    }
+    it = downscaled_.emplace(key, shown).first;
+  }
+  if (it->second.bitmap) Blend(hdc, it->second.bitmap, to, RECT{0, 0, width, height});
 }
 
 void CPaintManagerUI::DrawImage(HDC hdc, const std::wstring& description, const RECT& dest) {

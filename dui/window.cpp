@@ -1,6 +1,7 @@
 // Native windows under the pages: creation, the modal loop, centring, and
 // the page base class with its default message handling.
 #include "dui/dui.h"
+#include "win/window_dpi.h"
 
 namespace DuiLib {
 
@@ -189,7 +190,7 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL&) {
   ::ScreenToClient(window_, &pt);
   RECT client;
   ::GetClientRect(window_, &client);
-  const RECT& caption = paintManager_.GetCaptionRect();
+  const RECT caption = paintManager_.ToPixels(paintManager_.GetCaptionRect());
   if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
       pt.y < caption.bottom) {
     CControlUI* root = paintManager_.GetRoot();
@@ -241,6 +242,14 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   return 0;
 }
 
+LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+  paintManager_.SetDpi(HIWORD(wParam));
+  ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
 LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   BOOL handled = TRUE;
@@ -271,6 +280,9 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SYSCOMMAND:
       result = OnSysCommand(msg, wParam, lParam, handled);
+      break;
+    case qx::win::kDpiChangedMessage:
+      result = OnDpiChanged(msg, wParam, lParam, handled);
       break;
     default:
       handled = FALSE;

@@ -4,6 +4,11 @@
 # and has set $scenario, $arch, $setup and $shots.
 caption='岚舟模拟器 安装'
 pid= win= ox=0 oy=0
+# The display scale the pages are shown at (the prefix's LogPixels): layout
+# coordinates become screen pixels as the UI layer turns them, each edge
+# times dpi / 96, rounded down.
+dpi=${QX_DPI:-96}
+px() { echo $(($1 * dpi / 96)); }
 # Every bound below is multiplied by this (a slow machine, an emulated CPU).
 patience=${QX_PAGE_PATIENCE:-1}
 tries() { seq $(($1 * patience)); }
@@ -26,7 +31,12 @@ window_gone() {
 }
 
 # Pixels of a region of the main window (layout coordinates), as a digest.
-region() { import -window root -crop "$3x$4+$((ox + $1))+$((oy + $2))" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+region() {
+  local x y
+  x=$(px "$1") y=$(px "$2")
+  import -window root -crop "$(($(px $(($1 + $3))) - x))x$(($(px $(($2 + $4))) - y))+$((ox + x))+$((oy + y))" rgb:- \
+    2>/dev/null | md5sum | cut -c1-32
+}
 # Waits until region x y w h differs from (or, with "same", equals) a digest.
 wait_region() { # x y w h digest [same]
   local now
@@ -49,8 +59,11 @@ settle() {
   done
 }
 
+point() { # layout x y: the pointer there
+  xdotool mousemove $((ox + $(px "$1"))) $((oy + $(px "$2")))
+}
 click() { # layout x y
-  xdotool mousemove $((ox + $1)) $((oy + $2))
+  point "$1" "$2"
   sleep 0.05
   xdotool click 1
 }
@@ -63,7 +76,8 @@ start_installer() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
   ox=$X oy=$Y
-  [ "$WIDTH" = 610 ] && [ "$HEIGHT" = 390 ] || fail "main window is ${WIDTH}x$HEIGHT, not 610x390"
+  [ "$WIDTH" = "$(px 610)" ] && [ "$HEIGHT" = "$(px 390)" ] ||
+    fail "main window is ${WIDTH}x$HEIGHT, not $(px 610)x$(px 390) ($dpi DPI)"
   settle
 }
 
@@ -125,7 +139,7 @@ pick_on_d() { # [sub]
   shot "dialog${1:+-$1}"
   xdotool key Return
   window_gone '选择文件夹' || fail "the folder dialog stayed"
-  xdotool mousemove $((ox + 300)) $((oy + 200))
+  point 300 200
   settle
 }
 # What the path box shows after typing a text into it, as the reference
@@ -136,7 +150,7 @@ typed_path() { # text
   xdotool key End shift+Home  # the typed text replaces the whole path
   xdotool type --delay 20 "$1"
   xdotool key Return
-  xdotool mousemove $((ox + 300)) $((oy + 200))
+  point 300 200
   settle
   region $PATH_BOX
 }
@@ -156,7 +170,8 @@ SUCCESS_BUTTON="240 292 130 46" OPEN="305 315" MINI="561 13"
 wait_success() {
   local x y w h seen
   read -r x y w h <<<"$SUCCESS_BUTTON"
-  seen=$(python3 "$(dirname "${BASH_SOURCE[0]}")/screen-regions.py" change $((ox + x)) $((oy + y)) "$w" "$h" \
+  seen=$(python3 "$(dirname "${BASH_SOURCE[0]}")/screen-regions.py" change $((ox + $(px "$x"))) $((oy + $(px "$y"))) \
+    $(($(px $((x + w))) - $(px "$x"))) $(($(px $((y + h))) - $(px "$y"))) \
     $((${1:-60} * patience))) || fail "no success page"
   settle
   echo "$seen"

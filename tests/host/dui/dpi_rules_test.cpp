@@ -34,9 +34,9 @@ TEST(DpiRules, APictureIsOnlyEverScaledDown) {
 
 TEST(DpiRules, PictureNamesAndSourcesAtAScale) {
   EXPECT_EQ(PictureNameAt("image\\bg.bmp", 100), "image\\bg.bmp");
-  EXPECT_EQ(PictureNameAt("image\\bg.bmp", 150), "image\\bg@150.bmp");
-  EXPECT_EQ(PictureNameAt("image/bg.bmp", 200), "image/bg@200.bmp");
-  EXPECT_EQ(PictureNameAt("im.age\\bg", 200), "im.age\\bg@200");
+  EXPECT_EQ(PictureNameAt("image\\bg.bmp", 150), "image\\bg@150.png");
+  EXPECT_EQ(PictureNameAt("image/bg.bmp", 200), "image/bg@200.png");
+  EXPECT_EQ(PictureNameAt("im.age\\bg", 200), "im.age\\bg@200.png");
   EXPECT_EQ(SourceAtScale({0, 40, 101, 80}, 150), (Rect{0, 60, 151, 120}));
   EXPECT_EQ(SourceAtScale({0, 40, 101, 80}, 200), (Rect{0, 80, 202, 160}));
 }
