@@ -2,15 +2,47 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "app/ini_info.h"
+#include "core/path.h"
+#include "payload/install_manifest.h"
 #include "system/uninstall_values.h"
 #include "win/registry.h"
 #include "win/scoped.h"
 #include "win/text_convert.h"
+#include "win/whole_file.h"
 
 namespace qx {
+namespace {
+
+// The installed files by the install record (not what the user keeps in
+// the folder), and the local date.
+InstallFacts ReadInstallFacts(const std::wstring& folder) {
+  InstallFacts facts;
+  uint64_t bytes = 0;
+  const auto text = win::ReadWholeFile(JoinPath(folder, win::AnsiToWide(payload::kItemListName)), 64u << 20);
+  if (const auto items = text ? payload::ParseItemList(*text) : std::nullopt) {
+    for (const payload::ListedItem& item : *items) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (!item.folder &&
+          ::GetFileAttributesExW(JoinPath(folder, win::Utf8ToWide(item.path)).c_str(), GetFileExInfoStandard, &data))
+        bytes += uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+    }
+  }
+  facts.sizeKb = static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, UINT32_MAX));
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  facts.date = date;
+  return facts;
+}
+
+}  // namespace
 
 void RegisterUninstallEntry(const std::string& installFolder, const std::string& keyName,
                             std::string& shortcutDisplayName) {
@@ -29,7 +61,8 @@ void RegisterUninstallEntry(const std::string& installFolder, const std::string&
   for (const CIniInfoData* record : records)
     entries.push_back({win::SettingsTextToWide(record->key), win::SettingsTextToWide(record->value), record->numeric});
   const std::wstring folder = win::AnsiToWide(installFolder);
-  const BasicUninstallPlan<wchar_t> plan = PlanUninstallValues<wchar_t>(entries, folder);
+  BasicUninstallPlan<wchar_t> plan = PlanUninstallValues<wchar_t>(entries, folder);
+  AddDeploymentValues<wchar_t>(plan, folder, ReadInstallFacts(folder));
 
   if (plan.displayNameEntry) shortcutDisplayName = records[*plan.displayNameEntry]->value;
   for (const BasicRegistryValue<wchar_t>& value : plan.values) {

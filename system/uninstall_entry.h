@@ -11,7 +11,9 @@ namespace qx {
 inline constexpr unsigned long kUninstallEntryAccess = 0x2001F;
 
 // Writes the settings' TAMSOR_INFO section as values of
-// HKLM\...\Uninstall\<keyName> (the 32-bit view on 64-bit Windows) and sets
+// HKLM\...\Uninstall\<keyName> (the 32-bit view on 64-bit Windows), with
+// what deployment tools read (AddDeploymentValues: the size by the install
+// record in the folder, today's date), and sets
 // shortcutDisplayName to the DisplayName value. Nothing is written when the
 // key cannot be created, or when keyName is empty (which would name the
 // shared Uninstall key itself).

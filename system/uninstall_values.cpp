@@ -63,7 +63,35 @@ BasicUninstallPlan<Char> PlanUninstallValues(const std::vector<BasicSettingsEntr
   return plan;
 }
 
+template <class Char>
+void AddDeploymentValues(BasicUninstallPlan<Char>& plan, std::basic_string_view<Char> installFolder,
+                         const InstallFacts& facts) {
+  const auto named = [&plan](std::string_view name) -> BasicRegistryValue<Char>* {
+    for (BasicRegistryValue<Char>& value : plan.values) {
+      if (std::equal(value.name.begin(), value.name.end(), name.begin(), name.end(), [](Char a, char b) {
+            const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+            return lower(static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(a))) ==
+                   lower(static_cast<uint32_t>(static_cast<unsigned char>(b)));
+          }))
+        return &value;
+    }
+    return nullptr;
+  };
+  const auto text = [](std::string_view ascii) { return std::basic_string<Char>(ascii.begin(), ascii.end()); };
+  const BasicRegistryValue<Char>* uninstall = named("UninstallString");
+  std::vector<BasicRegistryValue<Char>> added;
+  if (!named("InstallLocation"))
+    added.push_back({text("InstallLocation"), false, 0, std::basic_string<Char>(installFolder)});
+  if (!named("EstimatedSize")) added.push_back({text("EstimatedSize"), true, facts.sizeKb, {}});
+  if (!named("InstallDate")) added.push_back({text("InstallDate"), false, 0, text(facts.date)});
+  if (uninstall && !uninstall->isDword && !named("QuietUninstallString"))
+    added.push_back({text("QuietUninstallString"), false, 0, uninstall->text + text(" /S")});
+  for (auto& value : added) plan.values.push_back(std::move(value));
+}
+
 template UninstallPlan PlanUninstallValues(const std::vector<SettingsEntry>&, std::string_view);
+template void AddDeploymentValues(UninstallPlan&, std::string_view, const InstallFacts&);
+template void AddDeploymentValues(BasicUninstallPlan<wchar_t>&, std::wstring_view, const InstallFacts&);
 template BasicUninstallPlan<wchar_t> PlanUninstallValues(const std::vector<BasicSettingsEntry<wchar_t>>&,
                                                          std::wstring_view);
 

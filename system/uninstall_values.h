@@ -46,6 +46,21 @@ template <class Char>
 BasicUninstallPlan<Char> PlanUninstallValues(const std::vector<BasicSettingsEntry<Char>>& entries,
                                              std::basic_string_view<Char> installFolder);
 
+// What deployment tools and the system's list of programs read beside the
+// settings' values.
+struct InstallFacts {
+  uint32_t sizeKb = 0;  // the installed files, in KB rounded up
+  std::string date;     // the install's local date, yyyymmdd
+};
+
+// Adds, after the settings' values and only for names they do not set (as
+// the registry compares names: without case), InstallLocation (the folder),
+// EstimatedSize (a DWORD of KB), InstallDate and, when there is an
+// UninstallString, QuietUninstallString: the same command with /S.
+template <class Char>
+void AddDeploymentValues(BasicUninstallPlan<Char>& plan, std::basic_string_view<Char> installFolder,
+                         const InstallFacts& facts);
+
 // The folder an uninstall entry's DisplayIcon names: the text in front of
 // its last "\" (the whole text when there is none). Not yet checked for use.
 std::string FolderOfDisplayIcon(std::string_view displayIcon);

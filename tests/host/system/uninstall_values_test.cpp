@@ -46,6 +46,33 @@ TEST(UninstallValues, PathsInTheFolderAndTheCommandQuoted) {
   EXPECT_FALSE(wide.displayNameEntry);
 }
 
+// What deployment tools read comes after the settings' values; a name the
+// settings set (in any case, as the registry compares) is theirs.
+TEST(UninstallValues, DeploymentValuesBesideTheSettings) {
+  UninstallPlan plan =
+      PlanUninstallValues<char>({{"UninstallString", "uninstall.exe"}, {"DisplayName", "x"}}, "C:\\Program Files\\QX");
+  AddDeploymentValues<char>(plan, "C:\\Program Files\\QX", {2049, "20261213"});
+  ASSERT_EQ(plan.values.size(), 6u);
+  EXPECT_EQ(plan.values[2].name, "InstallLocation");
+  EXPECT_EQ(plan.values[2].text, "C:\\Program Files\\QX");
+  EXPECT_TRUE(Find(plan, "EstimatedSize")->isDword);
+  EXPECT_EQ(Find(plan, "EstimatedSize")->dword, 2049u);
+  EXPECT_EQ(Find(plan, "InstallDate")->text, "20261213");
+  EXPECT_EQ(Find(plan, "QuietUninstallString")->text, "\"C:\\Program Files\\QX\\uninstall.exe\" /S");
+
+  UninstallPlan own =
+      PlanUninstallValues<char>({{"estimatedSIZE", "7", true}, {"InstallLocation", "E:\\mine"}}, "C:\\x");
+  AddDeploymentValues<char>(own, "C:\\x", {1, "20261213"});
+  ASSERT_EQ(own.values.size(), 3u);  // no uninstall command: no quiet one either
+  EXPECT_EQ(own.values[0].dword, 7u);
+  EXPECT_EQ(own.values[1].text, "E:\\mine");
+  EXPECT_EQ(own.values[2].name, "InstallDate");
+
+  BasicUninstallPlan<wchar_t> wide = PlanUninstallValues<wchar_t>({{L"UninstallString", L"卸载.exe"}}, L"D:\\青");
+  AddDeploymentValues<wchar_t>(wide, L"D:\\青", {3, "20261213"});
+  EXPECT_EQ(wide.values.back().text, L"\"D:\\青\\卸载.exe\" /S");
+}
+
 TEST(DisplayIconFolder, TextBeforeTheLastBackslash) {
   EXPECT_EQ(FolderOfDisplayIcon("D:\\Apps\\QXSimulator\\QXSimulator.exe"), "D:\\Apps\\QXSimulator");
   EXPECT_EQ(FolderOfDisplayIcon("D:\\QXSimulator.exe"), "D:");

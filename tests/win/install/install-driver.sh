@@ -78,8 +78,14 @@ check_install() { # folder desktop(0/1) pin(0/1) autorun(0/1) prerequisite(ran/s
   fi
   local values
   values=$(probe reg $entry_view "$entry_key") || fail "no uninstall entry in the $entry_view-bit view"
+  # What deployment tools read: the size of the recorded files (the
+  # prerequisite's setup included, as at registration) and today's date.
+  local bytes
+  bytes=$(($(find "$payload" -type f -printf '%s+' && stat -c %s "$h/uninstall.lst") + $(stat -c %s "$h/uninstall.ini")))
   local expected
   expected=$(printf '%s\n' \
+    "InstallLocation|REG_SZ|$folder" "EstimatedSize|REG_DWORD|$(((bytes + 1023) / 1024))" \
+    "InstallDate|REG_SZ|$(date +%Y%m%d)" "QuietUninstallString|REG_SZ|\"$folder\\uninstall.exe\" /S" \
     "DisplayIcon|REG_SZ|$folder\\QXSimulator.exe" "DisplayName|REG_SZ|$display_name" "DisplayVersion|REG_SZ|0.2.0.1760" \
     "MyVersion|REG_DWORD|1760" "NoModify|REG_DWORD|1" "NoRemove|REG_DWORD|0" "NoRepair|REG_DWORD|1" \
     "Publisher|REG_SZ|青屿岚舟网络科技有限公司" "UninstallString|REG_SZ|\"$folder\\uninstall.exe\"" \

@@ -176,6 +176,22 @@ int Starts(const std::wstring& commandLine) {
   return 0;
 }
 
+// A command line as a deployment tool runs one (the uninstall entry's quiet
+// command): started as written, waited for, its exit code passed on.
+int Run(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 255;
+  qx::win::ScopedHandle thread(process.hThread), handle(process.hProcess);
+  ::WaitForSingleObject(handle.Get(), INFINITE);
+  DWORD code = 255;
+  ::GetExitCodeProcess(handle.Get(), &code);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -190,6 +206,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"loop-gap" && argc == 4) return LoopGap(argv[2], argv[3]);
   if (verb == L"running" && argc == 3) return Running(argv[2]);
   if (verb == L"starts" && argc == 3) return Starts(argv[2]);
+  if (verb == L"run" && argc == 3) return Run(argv[2]);
   std::fputs("usage: install_probe reg|setreg|restore|lnk|folder|box|loop-gap|running|starts ...\n", stderr);
   return 2;
 }

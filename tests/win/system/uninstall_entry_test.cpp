@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/ini_info.h"
@@ -91,6 +92,15 @@ TEST(UninstallEntry, SectionBecomesTheEntryAndLeadsBackToTheFolder) {
     EXPECT_EQ(v.type, static_cast<DWORD>(REG_DWORD)) << name;
     EXPECT_EQ(v.dword(), number) << name;
   }
+  // What deployment tools read; the settings' own EstimatedSize stays theirs.
+  EXPECT_EQ(Read("QXEntryTest", "InstallLocation").bytes, std::string("D:\\Apps\\QXSimulator\0", 20));
+  EXPECT_EQ(Read("QXEntryTest", "QuietUninstallString").bytes,
+            std::string("\"D:\\Apps\\QXSimulator\\uninstall.exe\" /S\0", 39));
+  SYSTEMTIME today;
+  ::GetLocalTime(&today);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+  EXPECT_EQ(Read("QXEntryTest", "InstallDate").bytes, std::string(date) + '\0');
   EXPECT_FALSE(Read("QXEntryTest", "RegeditKeyName").found);
   EXPECT_TRUE(Read("QXEntryTest", "Leftover").found);  // an earlier value stays
 
