@@ -163,20 +163,29 @@ TEST(PrerequisiteWorker, ASetupThatCannotRunStillEndsTheWait) {
   EXPECT_EQ(seen[0].id, WM_VMWARE_SETUP_DONE);
 }
 
+// An install folder holding the sample report program, and the report
+// folder it is staged into (made).
+struct ReportPlaces {
+  std::string installFolder, reportFolder;
+};
+ReportPlaces MakeReportPlaces(const TempFolder& root, const std::string& folderName) {
+  ReportPlaces places{root / folderName, ProductAppDataFolder()};
+  test::MakeFolder(places.installFolder);
+  EXPECT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe",
+                          JoinPath(places.installFolder, "HttpInstallSubmit.exe").c_str(), FALSE));
+  EXPECT_FALSE(places.reportFolder.empty());
+  test::MakeFolder(places.reportFolder);
+  return places;
+}
+
 TEST(ReportLauncher, StagesWritesTheSettingsAndStartsTheReport) {
   CIniInfoManager::Instance().Clear();
   CIniInfoManager::Instance().AddEntry("TAMSOR_INFO", "DisplayVersion", "0.2.0.1760");
   TempFolder root("report");
-  const std::string installFolder = root / "Program Files\\QX Simulator";
-  test::MakeFolder(installFolder);
-  ASSERT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe",
-                          JoinPath(installFolder, "HttpInstallSubmit.exe").c_str(), FALSE));
-  const std::string reportFolder = ProductAppDataFolder();
-  ASSERT_FALSE(reportFolder.empty());
+  const auto [installFolder, reportFolder] = MakeReportPlaces(root, "Program Files\\QX Simulator");
   const std::string settings = JoinPath(reportFolder, "submitconfig.ini");
   const std::string report = JoinPath(reportFolder, "install-report.json");
   // An earlier install's file keeps what is not the installer's.
-  test::MakeFolder(reportFolder);
   test::WriteFile(settings, "[USER]\r\nid=42\r\n[CONFIG]\r\ninstallPath=C:\\old\r\n");
   ::DeleteFileA(report.c_str());
 
@@ -199,12 +208,7 @@ TEST(ReportLauncher, StagesWritesTheSettingsAndStartsTheReport) {
 
 TEST(ReportLauncher, ARunKilledWhileStagingIsStagedAgainByTheNextStart) {
   TempFolder root("report-killed");
-  const std::string installFolder = root / "QX Simulator";
-  test::MakeFolder(installFolder);
-  ASSERT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe",
-                          JoinPath(installFolder, "HttpInstallSubmit.exe").c_str(), FALSE));
-  const std::string reportFolder = ProductAppDataFolder();
-  test::MakeFolder(reportFolder);
+  const auto [installFolder, reportFolder] = MakeReportPlaces(root, "QX Simulator");
   const std::string staged = JoinPath(reportFolder, "HttpInstallSubmit.exe");
   // What a kill in the middle of a plain copy left: an empty program, and
   // the journal of a run that had registered the new install.
