@@ -27,6 +27,11 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
   endif()
+  if(QX_FUZZ)
+    # The code under test carries the coverage the fuzzers steer by, not
+    # only each fuzzer's own file.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 # TinyXML-2 from the Debian source package, in both builds.
