@@ -21,6 +21,16 @@ bool ContainsChineseCharacters(std::string_view path);
 // UTF-16 path: right on any system code page.
 std::wstring InstallItemPath(const std::string& installFolder, const std::string& settingsName);
 
+// A folder given on the command line (/D=): the rule against Chinese
+// characters, plus what the product's removal of it needs later: a full
+// path, not a drive root nor a system or profile folder, that the ANSI code
+// page spells. Accepted, `ansiFolder` is the folder in its full form
+// without a trailing "\".
+enum class FolderVerdict { kAccepted, kNotUsable, kNotInCodePage, kChinese };
+FolderVerdict CheckCommandLineFolder(const std::wstring& folder, std::string& ansiFolder);
+// What a refusal says, the folder named.
+std::wstring FolderRefusalText(FolderVerdict verdict, const std::wstring& folder);
+
 // The system folder dialog; the chosen file-system folder, or "" when the
 // user cancels (or the choice cannot be turned into a path).
 std::string AskForFolder();

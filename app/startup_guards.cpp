@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "win/scoped.h"
+#include "win/unattended.h"
 
 namespace qx {
 
@@ -45,7 +46,7 @@ bool WriteCompatibilityEntry() {
 }
 
 int ShowStartupMessage(const wchar_t* text, const wchar_t* caption, UINT type) {
-  return ::MessageBoxW(nullptr, text, caption, type);
+  return win::ShowMessage(nullptr, text, caption, type);
 }
 
 StartupVerdict RunStartupGuards(const StartupChecks& checks) {

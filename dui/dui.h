@@ -450,6 +450,8 @@ class CWindowWnd {
               int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
   void ShowWindow(bool show = true, bool takeFocus = true);
   UINT ShowModal();
+  // The modal loop alone, for a window that is never shown.
+  UINT RunModalLoop();
   void Close(UINT ret = IDOK);
   void CenterWindow();
   LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -71,9 +71,13 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
 }
 
 UINT CWindowWnd::ShowModal() {
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  return RunModalLoop();
+}
+
+UINT CWindowWnd::RunModalLoop() {
   UINT result = 0;
   HWND owner = ::GetWindow(window_, GW_OWNER);
-  ::ShowWindow(window_, SW_SHOWNORMAL);
   if (owner) ::EnableWindow(owner, FALSE);
   MSG msg = {};
   while (::IsWindow(window_) && ::GetMessageA(&msg, nullptr, 0, 0)) {

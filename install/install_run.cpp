@@ -11,6 +11,7 @@
 #include "app/folder_ops.h"
 #include "install/early_held_look.h"
 #include "install/earlier_install.h"
+#include "install/exit_codes.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
 #include "install/messages.h"
@@ -28,7 +29,9 @@
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
 #include "win/debug_log.h"
+#include "win/run_log.h"
 #include "win/text_convert.h"
+#include "win/unattended.h"
 
 namespace qx::install {
 namespace {
@@ -58,10 +61,18 @@ using qx::install::EarlierInstall;
 void UI_HomePage::StartInstall() {
   // One run per process: a second click must not start a second worker.
   if (installingPage_) return;
+  qx::win::RunLog(L"install into " + qx::win::AnsiToWide(GetInstallFolder()));
+  qx::win::RunLogF("options: desktop shortcut %s, taskbar pin %s, auto-start %s", desktopShortcut ? "yes" : "no",
+                   taskbar ? "yes" : "no", autoStart ? "yes" : "no");
 
   // 1-2. Disk space; on failure the custom page says how much is needed.
   int requiredGb = 0;
   if (!qx::CheckInstallDiskSpace(GetInstallFolder(), requiredGb)) {
+    qx::win::RunLogF("disk space: not enough, %d GB needed", requiredGb);
+    if (qx::win::Unattended()) {
+      EndRun(kNotEnoughSpace);
+      return;
+    }
     if (installMode == 1) SwitchPage("UI_CustomInstall");
     if (customPage_) {
       wchar_t text[260];
@@ -70,6 +81,7 @@ void UI_HomePage::StartInstall() {
     }
     return;
   }
+  qx::win::RunLog(L"disk space: enough");
 
   // 3. The installing page (records the current main window, starts the
   //    loading timer).
@@ -81,26 +93,30 @@ void UI_HomePage::StartInstall() {
   std::string previous = GetPreviousInstall();
   qx::FindPreviousInstall(GetRegeditKeyName(), previous);
   earlyHeldLook_.Start(previous);
-  steps.Add([] { qx::StopProductProcesses(); });
-  steps.Add([] { StopVMwareProcesses(); });
+  steps.Add("stop the product's programs", [] { qx::StopProductProcesses(); });
+  steps.Add("stop VMware's programs", [] { StopVMwareProcesses(); });
   // 6. Find the earlier install and move it aside: it stays restorable until
   //    the new one is registered.
-  steps.Add([this] {
+  steps.Add("move the earlier install aside", [this] {
     std::string previous = GetPreviousInstall();
     qx::FindPreviousInstall(GetRegeditKeyName(), previous);
     SetPreviousInstall(previous);
+    qx::win::RunLog(previous.empty() ? std::wstring(L"earlier install: none")
+                                     : L"earlier install: " + qx::win::AnsiToWide(previous));
     if (!MoveEarlierInstallAside()) {
+      qx::win::RunLog(L"earlier install: files in use, nothing changed");
       installingPage_->Steps().Clear(installingPage_->GetHWND());
-      Close(1);
+      EndRun(qx::win::Unattended() ? kFilesInUse : kCancelled);
     }
   });
   // 7. The install folder (its last component only; the engine makes the rest).
-  steps.Add([this] {
+  steps.Add("make the install folder", [this] {
     const std::string folder = GetInstallFolder();
     if (!qx::FolderExists(folder)) ::CreateDirectoryA(folder.c_str(), nullptr);
   });
   // 8-9. After 300 ms, the extraction worker.
-  steps.Add([page] { page->StartExtract(); }, 300);
+  steps.Add(
+      "start the extraction", [page] { page->StartExtract(); }, 300);
   steps.Start(page->GetHWND());
 }
 
@@ -138,20 +154,23 @@ void UI_Installing::StartExtract() {
   CExtractManager::GetInstance().SetLibraryPath(library);
   CExtractManager::GetInstance().EnableProgress(false);
   qx::win::DebugLog("%s%s\n", qx::win::WideToGbk(L"开始释放解压文件，7z库文件地址为").c_str(), library.c_str());
+  qx::win::RunLog(L"extraction: started");
   qx::payload::StartExtractWorker(main_->GetInstallFolder(), InstallingPageWindow);
 }
 
 void UI_Installing::RunPostExtraction() {
   // 0. The earlier install's shortcuts, pin and auto-start shortcuts (saved
   //    by the transaction, so a failure from here on still restores them).
-  steps_.Add([this] {
+  qx::win::RunLog(L"extraction: done");
+  steps_.Add("remove the earlier install's shortcuts", [this] {
     qx::RemoveEarlierRegistration({main_->GetPreviousInstall(), main_->GetDisplayName(), main_->GetDisplayIcon()});
   });
   // 1. The uninstall entry; it also sets the shortcut display name.
-  steps_.Add(
-      [this] { qx::RegisterUninstallEntry(main_->GetInstallFolder(), main_->GetRegeditKeyName(), shortcutName_); });
+  steps_.Add("write the uninstall entry", [this] {
+    qx::RegisterUninstallEntry(main_->GetInstallFolder(), main_->GetRegeditKeyName(), shortcutName_);
+  });
   // 2-7. Start-menu shortcuts, then desktop, pin and auto-start as chosen.
-  steps_.Add([this] {
+  steps_.Add("make the shortcuts", [this] {
     qx::InstallShortcutOptions options;
     options.installFolder = main_->GetInstallFolder();
     options.mainProgram = main_->GetDisplayIcon();
@@ -166,24 +185,29 @@ void UI_Installing::RunPostExtraction() {
   // journal still says so (a kill mid-copy is staged again at the next
   // start); then the moved-aside copy goes on a thread of its own, and the
   // report program starts.
-  steps_.Add([this] { main_->Transaction().Commit(); });
-  steps_.Add([this] { StageReportProgram(main_->GetInstallFolder()); });
-  steps_.Add([this] { main_->Transaction().StartCleanup(); });
-  steps_.Add([this] { LaunchReportProgram(main_->GetInstallFolder()); });
+  steps_.Add("commit", [this] { main_->Transaction().Commit(); });
+  steps_.Add("stage the report program", [this] { StageReportProgram(main_->GetInstallFolder()); });
+  steps_.Add("remove the moved-aside earlier install", [this] { main_->Transaction().StartCleanup(); });
+  steps_.Add("start the report program", [this] { LaunchReportProgram(main_->GetInstallFolder()); });
   // 9. The work folder's codec library and settings file (the folder stays).
-  steps_.Add([this] {
+  steps_.Add("remove the work files", [this] {
     main_->CodecLibrary().Release();
     qx::RemoveFileFromFolder(main_->GetWorkFolder(), qx::kCodecLibraryName);
     qx::RemoveFileFromFolder(main_->GetWorkFolder(), qx::kSettingsFileName);
   });
   // 10. The prerequisite: absent or already installed, the run is complete.
-  steps_.Add([this] {
+  steps_.Add("look at the prerequisite", [this] {
     const std::string installFolder = main_->GetInstallFolder();
-    if (!qx::FileExists(qx::JoinPath(installFolder, "VMware14.exe")) || !VMwareNeeded()) {
-      ShowSuccessPage();
+    if (!qx::FileExists(qx::JoinPath(installFolder, "VMware14.exe"))) {
+      qx::win::RunLog(L"prerequisite: not in the payload");
+    } else if (!VMwareNeeded()) {
+      qx::win::RunLog(L"prerequisite: already installed");
+    } else {
+      qx::win::RunLog(L"prerequisite: installing");
+      StartPrerequisiteInstall();
       return;
     }
-    StartPrerequisiteInstall();
+    ShowSuccessPage();
   });
   steps_.Start(GetHWND());
 }
@@ -196,6 +220,7 @@ void UI_Installing::StartPrerequisiteInstall() {
 
 void UI_Installing::FinishAfterPrerequisite() {
   ::KillTimer(GetHWND(), TIMER_VMWARE_STATUS);
+  qx::win::RunLog(L"prerequisite: its setup ended");
   if (status_) status_->SetText(L"VMware完成安装");
   RemoveVMwareSetupFiles(main_->GetInstallFolder());
   main_->SwitchPage("UI_InstallSuccess");

@@ -2,10 +2,21 @@
 
 #include "install/messages.h"
 #include "win/debug_log.h"
+#include "win/run_log.h"
 
 namespace qx::install {
 
-void InstallSteps::Add(std::function<void()> step, UINT delayMs) { steps_.push_back({std::move(step), delayMs}); }
+void InstallSteps::Add(const char* name, std::function<void()> step, UINT delayMs) {
+  steps_.push_back({name, std::move(step), delayMs});
+}
+
+void InstallSteps::Run(const Step& step) {
+  const DWORD began = ::GetTickCount();
+  step.run();
+  const DWORD took = ::GetTickCount() - began;
+  win::DebugLog("install: a step took %lu ms\n", took);
+  win::RunLogF("step %s: done in %lu ms", step.name, took);
+}
 
 void InstallSteps::Start(HWND window) {
   if (steps_.empty()) return;
@@ -19,9 +30,7 @@ void InstallSteps::OnTimer(HWND window) {
   if (steps_.empty()) return;
   Step step = std::move(steps_.front());
   steps_.pop_front();
-  const DWORD began = ::GetTickCount();
-  step.run();
-  win::DebugLog("install: a step took %lu ms\n", ::GetTickCount() - began);
+  Run(step);
   Start(window);
 }
 
@@ -36,7 +45,7 @@ void InstallSteps::RunAllNow(HWND window) {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     if (step.delayMs > 0) ::Sleep(step.delayMs);
-    step.run();
+    Run(step);
   }
 }
 

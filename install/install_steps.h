@@ -13,7 +13,8 @@ namespace qx::install {
 class InstallSteps {
  public:
   // Appends a step; delayMs is how long the queue waits before running it.
-  void Add(std::function<void()> step, UINT delayMs = 0);
+  // The name goes to the run's log with the time the step took.
+  void Add(const char* name, std::function<void()> step, UINT delayMs = 0);
   // Schedules the next step on `window` (TIMER_INSTALL_STEP).
   void Start(HWND window);
   // The timer's tick: runs one step, schedules the next. A step may add more.
@@ -26,9 +27,12 @@ class InstallSteps {
 
  private:
   struct Step {
+    const char* name;
     std::function<void()> run;
     UINT delayMs;
   };
+  static void Run(const Step& step);
+
   std::deque<Step> steps_;
 };
 

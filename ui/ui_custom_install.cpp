@@ -2,6 +2,7 @@
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
 #include "win/text_convert.h"
+#include "win/unattended.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ LRESULT UI_CustomInstall::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL&
   return 0;
 }
 
+void UI_CustomInstall::ShowMainChoices() {
+  if (!main_) return;
+  // A folder named on the command line shows in place of the default.
+  if (pathBox_ && main_->GetInstallFolder() != qx::DefaultInstallFolder())
+    pathBox_->SetText(qx::win::AnsiToWide(main_->GetInstallFolder()));
+  if (shortcutOption_) shortcutOption_->Selected(main_->desktopShortcut != 0);
+  if (taskbarOption_) taskbarOption_->Selected(main_->taskbar != 0);
+  if (autoStartOption_) autoStartOption_->Selected(main_->autoStart != 0);
+}
+
 LRESULT UI_CustomInstall::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
   ::DestroyWindow(GetHWND());
   handled = TRUE;
@@ -50,18 +61,16 @@ bool UI_CustomInstall::OnPageClick(DuiLib::TNotifyUI& msg) {
   if (msg.sType != L"click" || !main_) return true;
   DuiLib::CControlUI* sender = msg.pSender;
   if (sender == returnButton_) {
-    for (DuiLib::COptionUI* option : {shortcutOption_, taskbarOption_, autoStartOption_}) {
-      if (option) option->Selected(true);
-    }
-    main_->desktopShortcut = main_->taskbar = main_->autoStart = 1;
+    main_->SetDefaultOptions();
     main_->SetDefaultInstallFolder();
+    ShowMainChoices();
     if (pathBox_) pathBox_->SetText(qx::win::AnsiToWide(main_->GetInstallFolder()));
     SetInfoText(L"");
     main_->SwitchPage("UI_HomePage");
   } else if (sender == miniButton_) {
     ::SendMessageA(main_->GetHWND(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   } else if (sender == closeButton_) {
-    if (::MessageBoxW(main_->GetHWND(), kCloseQuestion, kCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    if (qx::win::ShowMessage(main_->GetHWND(), kCloseQuestion, kCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
       main_->Close(1);
   } else if (sender == browseButton_) {
     SetInfoText(L"");

@@ -1,9 +1,16 @@
 #include "ui/ui_home_page.h"
 
+#include "app/folder_ops.h"
 #include "app/install_folder.h"
+#include "core/path.h"
+#include "install/exit_codes.h"
 #include "install/install_run.h"
 #include "install/messages.h"
+#include "system/previous_install.h"
 #include "ui/ui_pages.h"
+#include "win/run_log.h"
+#include "win/text_convert.h"
+#include "win/unattended.h"
 
 namespace {
 
@@ -56,6 +63,10 @@ LRESULT UI_HomePage::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& hand
     if (c) c->OnNotify += DuiLib::MakeDelegate(this, &UI_HomePage::OnPageClick);
   }
 
+  const std::string work = qx::WorkFolderPath();
+  workFolderBefore_.folder = qx::FolderExists(work);
+  workFolderBefore_.codecLibrary = qx::FileExists(qx::JoinPath(work, qx::kCodecLibraryName));
+  workFolderBefore_.settings = qx::FileExists(qx::JoinPath(work, qx::kSettingsFileName));
   qx::PreparedWorkFolder prepared = qx::PrepareWorkFolder();
   workFolder_ = prepared.path;
   codecLibrary_ = std::move(prepared.codecLibrary);
@@ -64,21 +75,54 @@ LRESULT UI_HomePage::OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& hand
   displayName_ = prepared.uninstallValues.displayName;
   uninstallString_ = prepared.uninstallValues.uninstallString;
   SetDefaultInstallFolder();
+  SetDefaultOptions();
   return 0;
 }
 
 LRESULT UI_HomePage::OnClose(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
   // The process ends here; an install under way is undone first.
   EndRunBeforeExit();
+  const int exitCode = static_cast<int>(wParam);
+  // Nobody will run this installer again to clear what it left.
+  if (qx::win::Unattended() && exitCode != qx::install::kInstalled) DropWorkFiles();
+  // Window-driven runs end 1 from the success page too.
+  const std::wstring meaning = successPage_ && exitCode != qx::install::kInstalled
+                                   ? L"installed, then the window was closed"
+                                   : std::wstring(qx::install::ExitCodeMeaning(exitCode));
+  qx::win::RunLog(L"exit code " + std::to_wstring(exitCode) + L": " + meaning);
   ::DestroyWindow(GetHWND());
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(wParam));
   handled = TRUE;
   return 0;
 }
 
-void UI_HomePage::SetDefaultInstallFolder() { installFolder_ = qx::DefaultInstallFolder(); }
+void UI_HomePage::DropWorkFiles() {
+  codecLibrary_.Release();
+  if (!workFolderBefore_.folder) {
+    qx::CleanWorkFolder();
+    return;
+  }
+  if (!workFolderBefore_.codecLibrary) qx::RemoveFileFromFolder(workFolder_, qx::kCodecLibraryName);
+  if (!workFolderBefore_.settings) qx::RemoveFileFromFolder(workFolder_, qx::kSettingsFileName);
+}
 
-void UI_HomePage::ShowAgreementMessage() { ::MessageBoxW(GetHWND(), kAgreementMessage, kCaption, MB_OK); }
+void UI_HomePage::SetDefaultInstallFolder() {
+  installFolder_ = defaults_.folder.empty() ? qx::DefaultInstallFolder() : defaults_.folder;
+}
+
+void UI_HomePage::SetDefaultOptions() {
+  desktopShortcut = defaults_.desktopShortcut ? 1 : 0;
+  taskbar = defaults_.taskbarPin ? 1 : 0;
+  autoStart = defaults_.autoStart ? 1 : 0;
+}
+
+void UI_HomePage::StartUnattended() {
+  // As the home page's install button with the agreement ticked.
+  installMode = 1;
+  StartInstall();
+}
+
+void UI_HomePage::ShowAgreementMessage() { qx::win::ShowMessage(GetHWND(), kAgreementMessage, kCaption, MB_OK); }
 
 bool UI_HomePage::OnPageClick(DuiLib::TNotifyUI& msg) {
   if (msg.sType != L"click") return true;
@@ -93,7 +137,7 @@ bool UI_HomePage::OnPageClick(DuiLib::TNotifyUI& msg) {
   } else if (sender == miniButton_) {
     SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
   } else if (sender == closeButton_) {
-    if (::MessageBoxW(GetHWND(), kCloseQuestion, kCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) Close(1);
+    if (qx::win::ShowMessage(GetHWND(), kCloseQuestion, kCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) Close(1);
   } else if (sender == protocolLink_) {
     if (agreementText_) agreementText_->SetVisible(!agreementText_->IsVisible());
   } else if (sender == installButton_) {
@@ -113,7 +157,10 @@ void UI_HomePage::SwitchPage(const std::string& pageName) {
     homeContainer_->SetBkImage(L"image\\bg_install_step1.bmp");
     tab_->SelectItem(0);
   } else if (pageName == "UI_CustomInstall") {
-    if (!customPage_) customPage_ = CreatePage<UI_CustomInstall>(this, "UI_CustomInstall");
+    if (!customPage_) {
+      customPage_ = CreatePage<UI_CustomInstall>(this, "UI_CustomInstall");
+      customPage_->ShowMainChoices();
+    }
     homeContainer_->SetBkImage(L"image\\bg_install_step2.bmp");
     Host(customContainer_, customPage_->Root());
     tab_->SelectItem(1);
@@ -125,6 +172,10 @@ void UI_HomePage::SwitchPage(const std::string& pageName) {
     Host(installingContainer_, installingPage_->Root());
     tab_->SelectItem(2);
   } else if (pageName == "UI_InstallSuccess") {
+    if (qx::win::Unattended()) {
+      EndRun(qx::install::kInstalled);
+      return;
+    }
     successPage_ = CreatePage<UI_InstallSuccess>(this, "UI_InstallSuccess");
     homeContainer_->SetBkImage(L"image\\bg_install_success.bmp");
     Host(successContainer_, successPage_->Root());

@@ -12,6 +12,14 @@ class UI_CustomInstall;
 class UI_Installing;
 class UI_InstallSuccess;
 
+// What the command line chose in place of the defaults (/D=, /NO...).
+struct InstallDefaults {
+  std::string folder;  // ANSI; empty: the fixed default folder
+  bool desktopShortcut = true;
+  bool taskbarPin = true;
+  bool autoStart = true;
+};
+
 class UI_HomePage : public DuiLib::WindowImplBase {
  public:
   UI_HomePage() = default;
@@ -21,7 +29,15 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   // any other name does nothing.
   void SwitchPage(const std::string& pageName);
   void StartInstall();
+  // Before Create: the folder and options the run starts with, and the ones
+  // the custom page's return button restores.
+  void SetInstallDefaults(const InstallDefaults& defaults) { defaults_ = defaults; }
   void SetDefaultInstallFolder();
+  void SetDefaultOptions();
+  // The quick install with no window shown; the process ends with the run.
+  void StartUnattended();
+  // Ends the process with `exitCode` (after undoing an install under way).
+  void EndRun(int exitCode) { Close(static_cast<UINT>(exitCode)); }
   // Before the process ends on a close: an install under way is undone
   // (the earlier one put back), a finished one's cleanup awaited.
   void EndRunBeforeExit();
@@ -37,6 +53,9 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   std::string GetWorkFolder() const { return workFolder_; }
   // The work folder's codec library, held until the extraction loads it.
   qx::PinnedWorkFile& CodecLibrary() { return codecLibrary_; }
+  // For a run that ends before it installed: the work folder as this run
+  // found it (the files it added go, the folder too when the run made it).
+  void DropWorkFiles();
   UI_CustomInstall* CustomPage() const { return customPage_; }
   UI_Installing* InstallingPage() const { return installingPage_; }
   // The earlier install moved aside until the new one stands.
@@ -86,6 +105,12 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   std::string uninstallString_;
   std::string previousInstall_;
   std::string workFolder_;
+  struct WorkFolderBefore {
+    bool folder = false;
+    bool codecLibrary = false;
+    bool settings = false;
+  } workFolderBefore_;
+  InstallDefaults defaults_;
   qx::PinnedWorkFile codecLibrary_;
   qx::install::InstallTransaction transaction_;
   qx::install::EarlyHeldLook earlyHeldLook_;

@@ -1,9 +1,12 @@
+#include "install/exit_codes.h"
 #include "install/install_rules.h"
 #include "install/install_run.h"
 #include "install/messages.h"
 #include "payload/extract_worker.h"
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
+#include "win/run_log.h"
+#include "win/unattended.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ void UI_Installing::OnProgress(int percent) {
 }
 
 void UI_Installing::OnExtractFailed(int code) {
+  qx::win::RunLogF("extraction: failed with result %d", code);
   bool earlierKept = false;
   if (main_ && main_->Transaction().Active()) {
     // Undone first: the earlier install is back before the user reads why.
@@ -80,6 +84,8 @@ void UI_Installing::OnExtractFailed(int code) {
     // A failure after the new install stood still finds it registered.
     steps_.RunAllNow(GetHWND());
   }
-  ::MessageBoxW(nullptr, qx::install::ExtractFailureText(code, earlierKept).c_str(), L"岚舟模拟器 安装", MB_OK);
-  if (main_ && ::IsWindow(main_->GetHWND())) ::PostMessageA(main_->GetHWND(), WM_CLOSE, 1, 0);
+  qx::win::ShowMessage(nullptr, qx::install::ExtractFailureText(code, earlierKept), L"岚舟模拟器 安装", MB_OK);
+  if (earlierKept) qx::win::RunLog(L"earlier install: put back");
+  const int exitCode = qx::win::Unattended() ? qx::install::ExitCodeForExtraction(code) : qx::install::kCancelled;
+  if (main_ && ::IsWindow(main_->GetHWND())) ::PostMessageA(main_->GetHWND(), WM_CLOSE, exitCode, 0);
 }

@@ -13,6 +13,8 @@ class UI_CustomInstall : public HostedPageBase {
   DuiLib::CControlUI* Root() const { return root_; }
   // The red line under the path box (refusals, disk space).
   void SetInfoText(const std::wstring& text);
+  // The main window's folder and options, as the page shows them.
+  void ShowMainChoices();
   bool OnPageClick(DuiLib::TNotifyUI& msg);
 
  protected:

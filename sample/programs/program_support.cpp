@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
+#include "core/command_line.h"
 #include "core/path.h"
-#include "sample/programs/command_line.h"
 #include "win/scoped.h"
 #include "win/text_convert.h"
 

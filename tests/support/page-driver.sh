@@ -69,7 +69,8 @@ click() { # layout x y
 }
 
 start_installer() {
-  wine "$setup" >/dev/null 2>&1 &
+  # setup_words: the command line's words after the program, if any.
+  wine "$setup" ${setup_words[@]+"${setup_words[@]}"} >/dev/null 2>&1 &
   pid=$!
   win=$(find_window QXInstall 40)
   [ -n "$win" ] || fail "the main window did not appear"

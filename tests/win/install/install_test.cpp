@@ -267,14 +267,15 @@ TEST(InstallSteps, RunInOrderOnTimerTicksWithTheirWaits) {
   InstallSteps steps;
   std::vector<int> order;
   DWORD added = 0, delayed = 0;
-  steps.Add([&] { order.push_back(1); });
-  steps.Add([&] {
+  steps.Add("first", [&] { order.push_back(1); });
+  steps.Add("second", [&] {
     order.push_back(2);
     added = ::GetTickCount();
     // A step may add more; they run after the ones already waiting.
-    steps.Add([&] { order.push_back(4); });
+    steps.Add("added by the second", [&] { order.push_back(4); });
   });
   steps.Add(
+      "after 300 ms",
       [&] {
         order.push_back(3);
         delayed = ::GetTickCount();
@@ -292,8 +293,9 @@ TEST(InstallSteps, RunInOrderOnTimerTicksWithTheirWaits) {
 
   // When the run must end at once, what waits runs now, in order.
   order.clear();
-  steps.Add([&] { order.push_back(5); });
-  steps.Add([&] { order.push_back(6); }, 100);
+  steps.Add("fifth", [&] { order.push_back(5); });
+  steps.Add(
+      "sixth", [&] { order.push_back(6); }, 100);
   steps.Start(Mailbox::Window());
   steps.RunAllNow(Mailbox::Window());
   EXPECT_EQ(order, (std::vector<int>{5, 6}));

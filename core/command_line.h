@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace qx::sample {
+namespace qx {
 
 // The text after the program token of `commandLine`. The token is the
 // program's own path written unquoted (a starter that did not quote a path
@@ -13,4 +13,4 @@ namespace qx::sample {
 // one token.
 std::wstring_view ArgumentText(std::wstring_view commandLine, std::wstring_view modulePath);
 
-}  // namespace qx::sample
+}  // namespace qx

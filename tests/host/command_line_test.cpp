@@ -1,8 +1,8 @@
-#include "sample/programs/command_line.h"
+#include "core/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace qx::sample {
+namespace qx {
 namespace {
 
 TEST(ArgumentText, SkipsTheProgramTokenHoweverItIsQuoted) {
@@ -30,4 +30,4 @@ TEST(ArgumentText, OwnPathWithBlanksUnquotedIsOneToken) {
 }
 
 }  // namespace
-}  // namespace qx::sample
+}  // namespace qx

@@ -1,6 +1,6 @@
-#include "sample/programs/command_line.h"
+#include "core/command_line.h"
 
-namespace qx::sample {
+namespace qx {
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -31,4 +31,4 @@ std::wstring_view ArgumentText(std::wstring_view commandLine, std::wstring_view 
   return commandLine.substr(end);
 }
 
-}  // namespace qx::sample
+}  // namespace qx

@@ -1,0 +1,39 @@
+#include "install/exit_codes.h"
+
+namespace qx::install {
+
+int ExitCodeForExtraction(int result) {
+  const int step = result <= -1 && result >= -6 ? -result : 6;
+  return kExtractionFailedBase + step;
+}
+
+const std::vector<ExitCodeRow>& ExitCodeTable() {
+  static const std::vector<ExitCodeRow> kRows = {
+      {kInstalled, L"installed", L"安装完成"},
+      {kCancelled, L"cancelled by the user, or the run stopped before its end", L"用户取消，或安装中断"},
+      {kBadCommandLine, L"command line not understood, or the log file cannot be written",
+       L"命令行有误，或日志文件无法写入"},
+      {kProductRunning, L"the product is running", L"岚舟模拟器正在运行"},
+      {kInstallerRunning, L"another installer is running", L"安装程序已经运行"},
+      {kNotAdministrator, L"not run as an administrator", L"没有管理员权限"},
+      {kDamagedInstaller, L"the installer is incomplete or damaged", L"安装程序不完整或已损坏"},
+      {kFolderRefused, L"the install folder cannot be used", L"安装文件夹不可用"},
+      {kNotEnoughSpace, L"not enough disk space", L"磁盘空间不足"},
+      {kFilesInUse, L"files of the earlier install are in use", L"旧版本的文件正在使用"},
+      {11, L"extraction: the codec library did not load", L"解压库加载失败"},
+      {12, L"extraction: the codec function is missing", L"获取解压函数失败"},
+      {13, L"extraction: no archive object", L"获取解压对象失败"},
+      {14, L"extraction: the archive did not open", L"打开安装压缩包失败"},
+      {15, L"extraction: a file in the archive did not open", L"打开安装压缩包中文件失败"},
+      {16, L"extraction: an error while unpacking", L"安装过程中出错"},
+  };
+  return kRows;
+}
+
+std::wstring_view ExitCodeMeaning(int code) {
+  for (const ExitCodeRow& row : ExitCodeTable())
+    if (row.code == code) return row.english;
+  return L"unknown exit code";
+}
+
+}  // namespace qx::install
