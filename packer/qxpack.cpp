@@ -40,7 +40,8 @@ const char kPackerVersion[] = "qxpack 2";
 const char kTestX64Option[] = "--test-allow-x64-image";
 
 const char kHelp[] =
-    "usage: qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
+    "usage: qxpack --version\n"
+    "       qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
     "                    [--kit DIR] [--test-allow-x64-image]\n"
     "       qxpack verify [--test-allow-x64-image] SETUP.EXE [--against OTHER.EXE]\n"
     "\n"
@@ -513,6 +514,10 @@ int Verify(const fs::path& path, qx::pack::ImageMachines machines) {
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   try {
+    if (!a.empty() && a[0] == "--version") {
+      std::printf("qxpack %s\n", QXPACK_VERSION);
+      return 0;
+    }
     if (a.empty() || a[0] == "--help" || a[0] == "-h") {
       std::fputs(kHelp, a.empty() ? stderr : stdout);
       return a.empty() ? kUsageError : 0;
