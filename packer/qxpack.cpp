@@ -53,7 +53,8 @@ const char kHelp[] =
     "The same inputs (settings, payload bytes, names, folders, modification times and\n"
     "read-only bits, kit) give the same file. The image's time stamp is SOURCE_DATE_EPOCH\n"
     "when set, else the newest payload time; a signature is reproducible with\n"
-    "--signing-time (default SOURCE_DATE_EPOCH when set).\n"
+    "--signing-time (default SOURCE_DATE_EPOCH when set). On a terminal, a progress line\n"
+    "while the payload is packed.\n"
     "\n"
     "--test-allow-x64-image  for tests only: also accept an x86-64 (0x8664) image, such as\n"
     "        one linked from the 64-bit test build's kit. Never for a shipped installer,\n"
@@ -188,6 +189,7 @@ std::string FileDigest(const fs::path& path) {
 struct PackInputs {
   std::string description;
   int64_t newestSeconds = 0;
+  uint64_t bytes = 0;
 };
 
 PackInputs DescribeInputs(const std::string& settings, const std::vector<qx::payload::ListedItem>& items,
@@ -205,7 +207,10 @@ PackInputs DescribeInputs(const std::string& settings, const std::vector<qx::pay
     const bool readOnly = (st.st_mode & 0222) == 0;
     inputs.description +=
         (item.folder ? "D " : "F ") + item.path + "\t" + std::to_string(nanoseconds) + (readOnly ? " ro" : " rw");
-    if (!item.folder) inputs.description += " " + std::to_string(st.st_size) + " " + FileDigest(path);
+    if (!item.folder) {
+      inputs.description += " " + std::to_string(st.st_size) + " " + FileDigest(path);
+      inputs.bytes += static_cast<uint64_t>(st.st_size);
+    }
     inputs.description += "\n";
   }
   return inputs;
@@ -229,7 +234,61 @@ std::vector<fs::path> WriteInstallRecord(std::vector<qx::payload::ListedItem> it
   return {list, copy};
 }
 
-std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv,
+// The archiver's percentage as one line redrawn on the terminal. Its
+// progress comes as numbers like " 42% 3 + name" between backspaces.
+class ProgressLine {
+ public:
+  explicit ProgressLine(uint64_t bytes) : mib_(static_cast<double>(bytes) / (1 << 20)) {}
+  void Take(char c) {
+    if (c != '\b' && c != '\r' && c != '\n') {
+      segment_ += c;
+      return;
+    }
+    const size_t percent = segment_.find('%');
+    if (percent != std::string::npos) {
+      const size_t start = segment_.find_first_not_of(' ');
+      const int value = start < percent ? std::atoi(segment_.c_str() + start) : -1;
+      if (value >= 0 && value <= 100 && value != shown_) Show(value);
+    }
+    segment_.clear();
+  }
+  void Finish() {
+    Show(100);
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Show(int value) {
+    shown_ = value;
+    std::fprintf(stderr, "\rqxpack: packing %3d%% of %.1f MiB", value, mib_);
+    std::fflush(stderr);
+  }
+  double mib_;
+  std::string segment_;
+  int shown_ = -1;
+};
+
+// The archiver's command line; its own messages go to `log`. On a terminal
+// its progress is read through a pipe and shown, never in a log or a CI's
+// output.
+void RunArchiver(const std::string& command, const fs::path& log, uint64_t bytes, const std::string& what) {
+  if (!isatty(STDERR_FILENO)) {
+    Run(command + " -bd", log, what);
+    return;
+  }
+  const std::string line = command + " -bsp1 -bso2 -bse2 2>>" + Quote(log.string());
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) Fail(what + " failed: cannot start the archiver");
+  ProgressLine progress(bytes);
+  for (int c; (c = std::fgetc(p)) != EOF;) progress.Take(static_cast<char>(c));
+  if (pclose(p) != 0) {
+    std::fputc('\n', stderr);
+    Fail(what + " failed (see " + log.string() + ")");
+  }
+  progress.Finish();
+}
+
+std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv, uint64_t bytes,
                         const fs::path& work) {
   if (access(QXPACK_ARCHIVER, X_OK) != 0) Fail("no archiver at " QXPACK_ARCHIVER " (scripts/build-deps builds it)");
   const fs::path list = work / "items.txt", archive = work / "payload.7z";
@@ -248,11 +307,11 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // umask), and the vector derived from the inputs.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
                               " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(QXPACK_ARCHIVER) +
-                              " a -t7z -bd -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
+                              " a -t7z -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
                               " -mta=off -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
                               Quote(list.string());
-  Run(command, work / "7za.log", "packing " + dir.string());
+  RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
   return ReadAll(archive);
 }
 
@@ -316,7 +375,7 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
   std::string image = LinkImage(kit, settings, work);
   if (!qx::pack::StampImage(image, *timeStamp)) Fail("the linked image has no PE header");
   const std::string archive =
-      PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv, work);
+      PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv, inputs.bytes, work);
   const uint64_t total = qx::pack::InstallerSize(image.size(), archive.size());
   // The locator reads the file size as a signed 32-bit number.
   if (total >= (1ull << 31)) Fail(out.string() + ": result would be 2 GiB or more");
