@@ -47,6 +47,8 @@ const char kHelp[] =
     "\n"
     "build   links the installer image again around INI, packs DIR into an encrypted 7z\n"
     "        archive and appends filler, marker record, archive and padding.\n"
+    "        Without --kit, the kit this qxpack came with (installed beside it or in its\n"
+    "        build folder).\n"
     "verify  checks the layout of a finished installer and prints what it found; with\n"
     "        --against, also whether OTHER.EXE is the same build, part by part.\n"
     "\n"
@@ -93,6 +95,18 @@ void Run(const std::string& command, const fs::path& log, const std::string& wha
   if (status != 0) Fail(what + " failed (see " + log.string() + ")");
 }
 
+// The kit and archiver this qxpack came with: absolute in a build folder,
+// relative to the program's own folder in the package, which can be
+// installed or unpacked anywhere.
+fs::path BesideProgram(const char* configured) {
+  const fs::path path(configured);
+  if (path.is_absolute()) return path;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) Fail("cannot find this program's own folder: " + ec.message());
+  return (self.parent_path() / path).lexically_normal();
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
@@ -120,6 +134,12 @@ LinkKit ReadKit(const fs::path& dir) {
     if (key == "image") kit.imagePath = value;
   }
   std::string image = kit.imagePath;
+  // A packaged kit names its folder relative to itself.
+  if (fs::path(kit.buildDir).is_relative()) {
+    fs::path base = (fs::absolute(dir) / kit.buildDir).lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();
+    kit.buildDir = base.string();
+  }
   if (image.rfind(kit.buildDir + "/", 0) == 0) image = image.substr(kit.buildDir.size() + 1);
   std::istringstream commands(ReadAll(dir / "commands.txt"));
   for (std::string line; std::getline(commands, line);) {
@@ -290,7 +310,9 @@ void RunArchiver(const std::string& command, const fs::path& log, uint64_t bytes
 
 std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv, uint64_t bytes,
                         const fs::path& work) {
-  if (access(QXPACK_ARCHIVER, X_OK) != 0) Fail("no archiver at " QXPACK_ARCHIVER " (scripts/build-deps builds it)");
+  const fs::path archiver = BesideProgram(QXPACK_ARCHIVER);
+  if (access(archiver.c_str(), X_OK) != 0)
+    Fail("no archiver at " + archiver.string() + " (scripts/build-deps builds it; the package has it)");
   const fs::path list = work / "items.txt", archive = work / "payload.7z";
   // In name order, whatever order the file system lists them in.
   std::vector<std::string> top;
@@ -306,7 +328,7 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // Windows attributes only (the read-only bit, not the packing user's
   // umask), and the vector derived from the inputs.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
-                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(QXPACK_ARCHIVER) +
+                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
                               " a -t7z -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
                               " -mta=off -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
@@ -339,7 +361,7 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
     return fs::path(it->second[0]);
   };
   const fs::path settings = one("--settings"), payloadDir = one("--payload"), out = one("--out");
-  fs::path kitDir = QXPACK_DEFAULT_KIT;
+  fs::path kitDir = BesideProgram(QXPACK_DEFAULT_KIT);
   if (args.count("--kit")) kitDir = one("--kit");
 
   const std::string settingsText = ReadAll(settings);
