@@ -7,7 +7,7 @@ DEPS := $(abspath build/deps)
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja --no-warn-unused-cli -DQX_DEPS=$(DEPS) -DQX_BUILD_ROOT=$(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup deps host win win-x64 win-tests installer bench-console bench-extract bench-install test test-host test-win templates demo fuzz lint clean
+.PHONY: all setup deps host win win-x64 win-tests installer dist bench-console bench-extract bench-install test test-host test-win templates demo fuzz lint clean
 FUZZ_SECONDS ?= 30
 
 all: host win installer
@@ -48,6 +48,14 @@ installer: host win
 	@$(BUILD)/host/packer/qxpack verify $(BUILD)/setup.exe >/dev/null
 	@echo "installer: $(BUILD)/setup.exe"
 
+# The Debian package of qxpack for product teams (scripts/make-dist): a
+# release build without sanitizers, in its own folder, with the 32-bit
+# build's link kit and the archiver it packs with.
+dist: win
+	@cmake -S . -B $(BUILD)/dist -DQX_DIST=ON $(CMAKE_COMMON) >/dev/null
+	@scripts/quiet-build $(BUILD)/dist $(JOBS) qxpack
+	@scripts/make-dist $(BUILD) $(DEPS)
+
 # 7z.exe of the word size the benches run (minutes, once): make test builds
 # it before its tests, not during them, where it would take both processors
 # from the Wine tests.
@@ -84,7 +92,7 @@ test-host: host
 test-win: win-tests templates bench-console
 	@tests/support/run-suites win $(BUILD)
 
-test: host win-tests installer templates bench-console
+test: host win-tests installer dist templates bench-console
 	@tests/support/run-suites all $(BUILD)
 
 # The page tour and a whole install through the window (the 64-bit build
@@ -110,4 +118,4 @@ lint:
 	@echo "lint: clean"
 
 clean:
-	rm -rf $(BUILD)/host $(BUILD)/win $(BUILD)/win-x64 $(BUILD)/wine $(BUILD)/setup.exe
+	rm -rf $(BUILD)/host $(BUILD)/win $(BUILD)/win-x64 $(BUILD)/dist $(BUILD)/wine $(BUILD)/setup.exe

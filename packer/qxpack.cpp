@@ -40,19 +40,23 @@ const char kPackerVersion[] = "qxpack 2";
 const char kTestX64Option[] = "--test-allow-x64-image";
 
 const char kHelp[] =
-    "usage: qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
+    "usage: qxpack --version\n"
+    "       qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
     "                    [--kit DIR] [--test-allow-x64-image]\n"
     "       qxpack verify [--test-allow-x64-image] SETUP.EXE [--against OTHER.EXE]\n"
     "\n"
     "build   links the installer image again around INI, packs DIR into an encrypted 7z\n"
     "        archive and appends filler, marker record, archive and padding.\n"
+    "        Without --kit, the kit this qxpack came with (installed beside it or in its\n"
+    "        build folder).\n"
     "verify  checks the layout of a finished installer and prints what it found; with\n"
     "        --against, also whether OTHER.EXE is the same build, part by part.\n"
     "\n"
     "The same inputs (settings, payload bytes, names, folders, modification times and\n"
     "read-only bits, kit) give the same file. The image's time stamp is SOURCE_DATE_EPOCH\n"
     "when set, else the newest payload time; a signature is reproducible with\n"
-    "--signing-time (default SOURCE_DATE_EPOCH when set).\n"
+    "--signing-time (default SOURCE_DATE_EPOCH when set). On a terminal, a progress line\n"
+    "while the payload is packed.\n"
     "\n"
     "--test-allow-x64-image  for tests only: also accept an x86-64 (0x8664) image, such as\n"
     "        one linked from the 64-bit test build's kit. Never for a shipped installer,\n"
@@ -91,6 +95,18 @@ void Run(const std::string& command, const fs::path& log, const std::string& wha
   if (status != 0) Fail(what + " failed (see " + log.string() + ")");
 }
 
+// The kit and archiver this qxpack came with: absolute in a build folder,
+// relative to the program's own folder in the package, which can be
+// installed or unpacked anywhere.
+fs::path BesideProgram(const char* configured) {
+  const fs::path path(configured);
+  if (path.is_absolute()) return path;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) Fail("cannot find this program's own folder: " + ec.message());
+  return (self.parent_path() / path).lexically_normal();
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
@@ -118,6 +134,12 @@ LinkKit ReadKit(const fs::path& dir) {
     if (key == "image") kit.imagePath = value;
   }
   std::string image = kit.imagePath;
+  // A packaged kit names its folder relative to itself.
+  if (fs::path(kit.buildDir).is_relative()) {
+    fs::path base = (fs::absolute(dir) / kit.buildDir).lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();
+    kit.buildDir = base.string();
+  }
   if (image.rfind(kit.buildDir + "/", 0) == 0) image = image.substr(kit.buildDir.size() + 1);
   std::istringstream commands(ReadAll(dir / "commands.txt"));
   for (std::string line; std::getline(commands, line);) {
@@ -187,6 +209,7 @@ std::string FileDigest(const fs::path& path) {
 struct PackInputs {
   std::string description;
   int64_t newestSeconds = 0;
+  uint64_t bytes = 0;
 };
 
 PackInputs DescribeInputs(const std::string& settings, const std::vector<qx::payload::ListedItem>& items,
@@ -204,7 +227,10 @@ PackInputs DescribeInputs(const std::string& settings, const std::vector<qx::pay
     const bool readOnly = (st.st_mode & 0222) == 0;
     inputs.description +=
         (item.folder ? "D " : "F ") + item.path + "\t" + std::to_string(nanoseconds) + (readOnly ? " ro" : " rw");
-    if (!item.folder) inputs.description += " " + std::to_string(st.st_size) + " " + FileDigest(path);
+    if (!item.folder) {
+      inputs.description += " " + std::to_string(st.st_size) + " " + FileDigest(path);
+      inputs.bytes += static_cast<uint64_t>(st.st_size);
+    }
     inputs.description += "\n";
   }
   return inputs;
@@ -228,9 +254,65 @@ std::vector<fs::path> WriteInstallRecord(std::vector<qx::payload::ListedItem> it
   return {list, copy};
 }
 
-std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv,
+// The archiver's percentage as one line redrawn on the terminal. Its
+// progress comes as numbers like " 42% 3 + name" between backspaces.
+class ProgressLine {
+ public:
+  explicit ProgressLine(uint64_t bytes) : mib_(static_cast<double>(bytes) / (1 << 20)) {}
+  void Take(char c) {
+    if (c != '\b' && c != '\r' && c != '\n') {
+      segment_ += c;
+      return;
+    }
+    const size_t percent = segment_.find('%');
+    if (percent != std::string::npos) {
+      const size_t start = segment_.find_first_not_of(' ');
+      const int value = start < percent ? std::atoi(segment_.c_str() + start) : -1;
+      if (value >= 0 && value <= 100 && value != shown_) Show(value);
+    }
+    segment_.clear();
+  }
+  void Finish() {
+    Show(100);
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Show(int value) {
+    shown_ = value;
+    std::fprintf(stderr, "\rqxpack: packing %3d%% of %.1f MiB", value, mib_);
+    std::fflush(stderr);
+  }
+  double mib_;
+  std::string segment_;
+  int shown_ = -1;
+};
+
+// The archiver's command line; its own messages go to `log`. On a terminal
+// its progress is read through a pipe and shown, never in a log or a CI's
+// output.
+void RunArchiver(const std::string& command, const fs::path& log, uint64_t bytes, const std::string& what) {
+  if (!isatty(STDERR_FILENO)) {
+    Run(command + " -bd", log, what);
+    return;
+  }
+  const std::string line = command + " -bsp1 -bso2 -bse2 2>>" + Quote(log.string());
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) Fail(what + " failed: cannot start the archiver");
+  ProgressLine progress(bytes);
+  for (int c; (c = std::fgetc(p)) != EOF;) progress.Take(static_cast<char>(c));
+  if (pclose(p) != 0) {
+    std::fputc('\n', stderr);
+    Fail(what + " failed (see " + log.string() + ")");
+  }
+  progress.Finish();
+}
+
+std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv, uint64_t bytes,
                         const fs::path& work) {
-  if (access(QXPACK_ARCHIVER, X_OK) != 0) Fail("no archiver at " QXPACK_ARCHIVER " (scripts/build-deps builds it)");
+  const fs::path archiver = BesideProgram(QXPACK_ARCHIVER);
+  if (access(archiver.c_str(), X_OK) != 0)
+    Fail("no archiver at " + archiver.string() + " (scripts/build-deps builds it; the package has it)");
   const fs::path list = work / "items.txt", archive = work / "payload.7z";
   // In name order, whatever order the file system lists them in.
   std::vector<std::string> top;
@@ -246,12 +328,12 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // Windows attributes only (the read-only bit, not the packing user's
   // umask), and the vector derived from the inputs.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
-                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(QXPACK_ARCHIVER) +
-                              " a -t7z -bd -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
+                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
+                              " a -t7z -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
                               " -mta=off -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
                               Quote(list.string());
-  Run(command, work / "7za.log", "packing " + dir.string());
+  RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
   return ReadAll(archive);
 }
 
@@ -279,7 +361,7 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
     return fs::path(it->second[0]);
   };
   const fs::path settings = one("--settings"), payloadDir = one("--payload"), out = one("--out");
-  fs::path kitDir = QXPACK_DEFAULT_KIT;
+  fs::path kitDir = BesideProgram(QXPACK_DEFAULT_KIT);
   if (args.count("--kit")) kitDir = one("--kit");
 
   const std::string settingsText = ReadAll(settings);
@@ -315,7 +397,7 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
   std::string image = LinkImage(kit, settings, work);
   if (!qx::pack::StampImage(image, *timeStamp)) Fail("the linked image has no PE header");
   const std::string archive =
-      PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv, work);
+      PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv, inputs.bytes, work);
   const uint64_t total = qx::pack::InstallerSize(image.size(), archive.size());
   // The locator reads the file size as a signed 32-bit number.
   if (total >= (1ull << 31)) Fail(out.string() + ": result would be 2 GiB or more");
@@ -513,6 +595,10 @@ int Verify(const fs::path& path, qx::pack::ImageMachines machines) {
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   try {
+    if (!a.empty() && a[0] == "--version") {
+      std::printf("qxpack %s\n", QXPACK_VERSION);
+      return 0;
+    }
     if (a.empty() || a[0] == "--help" || a[0] == "-h") {
       std::fputs(kHelp, a.empty() ? stderr : stdout);
       return a.empty() ? kUsageError : 0;
