@@ -22,7 +22,9 @@ bool Contains(const RECT& rc, POINT pt) { return ::PtInRect(&rc, pt) != FALSE; }
 // ---------------------------------------------------------------- CControlUI
 
 CControlUI::CControlUI() = default;
-CControlUI::~CControlUI() = default;
+CControlUI::~CControlUI() {
+  if (manager_) manager_->ForgetControl(this);
+}
 
 void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
   if (name == "name") {
@@ -137,6 +139,24 @@ void CControlUI::PaintText(HDC hdc, const std::wstring& text, DWORD argb) {
   ::DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &rc,
               align_ | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
   ::SelectObject(hdc, old);
+}
+
+RECT CControlUI::TextInkRect(const std::wstring& text) const {
+  const RECT box = TextRect();
+  HWND window = manager_ ? manager_->GetPaintWindow() : nullptr;
+  if (text.empty() || !window) return RECT{box.left, box.top, box.left, box.top};
+  RECT ink = {0, 0, 0, 0};
+  HDC dc = ::GetDC(window);
+  HGDIOBJ old = ::SelectObject(dc, manager_->GetFont(font_));
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &ink, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  const int w = ink.right, h = ink.bottom;
+  const int x = align_ == DT_LEFT    ? box.left
+                : align_ == DT_RIGHT ? box.right - w
+                                     : box.left + (box.right - box.left - w) / 2;
+  const int y = box.top + (box.bottom - box.top - h) / 2;
+  return RECT{x, y, x + w, y + h};
 }
 
 DWORD CControlUI::TextColorForState() const {
@@ -365,6 +385,15 @@ void CButtonUI::DoPaint(HDC hdc, const RECT& clip) {
   PaintText(hdc, text_, TextColorForState());
 }
 
+RECT CButtonUI::FocusBounds() const {
+  if (text_.empty()) return rect_;
+  const RECT ink = TextInkRect(text_);
+  if (normalImage_.empty() && bkImage_.empty() && !(bkColor_ >> 24)) return ink;
+  RECT both;
+  ::UnionRect(&both, &rect_, &ink);
+  return both;
+}
+
 void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
   if (name == "selected") {
     selected_ = qx::dui::ParseBool(value);
@@ -453,7 +482,17 @@ void CEditUI::DoPaint(HDC hdc, const RECT& clip) {
 }
 
 void CEditUI::OnClick() {
+  BeginEdit();
+  CLabelUI::OnClick();
+}
+
+void CEditUI::OnSetFocus(bool byKeyboard) {
+  if (byKeyboard) BeginEdit();
+}
+
+void CEditUI::BeginEdit() {
   if (!edit_ && manager_ && manager_->GetPaintWindow() && enabled_) {
+    if (manager_->GetFocus() != this) manager_->SetFocus(this);
     RECT rc = TextRect();
     HFONT font = manager_->GetFont(font_);
     // One line high, centred like the drawn text.
@@ -480,7 +519,6 @@ void CEditUI::OnClick() {
       Invalidate();
     }
   }
-  CLabelUI::OnClick();
 }
 
 void CEditUI::EndEdit() {
@@ -494,6 +532,8 @@ void CEditUI::EndEdit() {
   ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(::GetPropW(edit, kEditProcProp)));
   ::RemovePropW(edit, kEditProcProp);
   ::RemovePropW(edit, kEditOwnerProp);
+  // The keys go back to the window around it, never to no window at all.
+  if (::GetFocus() == edit) ::SetFocus(::GetParent(edit));
   ::DestroyWindow(edit);
   if (manager_ && manager_->GetEditing() == this) manager_->SetEditing(nullptr);
   text_ = std::move(text);
@@ -560,6 +600,10 @@ void CRichEditUI::CreateNative() {
   }
   brush_ = ::CreateSolidBrush(bk);
   ::SetWindowTextW(window_, text_.c_str());
+}
+
+void CRichEditUI::OnSetFocus(bool) {
+  if (window_) ::SetFocus(window_);
 }
 
 void CRichEditUI::SyncNativeWindow() {

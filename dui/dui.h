@@ -133,6 +133,17 @@ class CControlUI {
 
   // Controls that take the mouse (buttons, options, edit boxes).
   virtual bool IsInteractive() const { return false; }
+  // Controls Tab stops at (when shown and enabled).
+  virtual bool IsFocusable() const { return IsInteractive(); }
+  // The keyboard focus arrives (by Tab, or with a click) or leaves.
+  virtual void OnSetFocus(bool /*byKeyboard*/) {}
+  virtual void OnKillFocus() {}
+  // The native window that takes the keys while this control has the focus.
+  virtual HWND FocusWindow() const { return nullptr; }
+  // What Space and Enter do to the focused control: a click's work.
+  virtual void Activate() { OnClick(); }
+  // What the focus ring goes around, in pixels.
+  virtual RECT FocusBounds() const { return rect_; }
   virtual CControlUI* FindControlAt(POINT pt);
   virtual void ForEach(const std::function<void(CControlUI*)>& fn) { fn(this); }
 
@@ -154,6 +165,8 @@ class CControlUI {
   void PaintImage(HDC hdc, const std::wstring& description, const RECT& dest);
   RECT TextRect() const;
   void PaintText(HDC hdc, const std::wstring& text, DWORD argb);
+  // Where PaintText puts the text's ink: its measured extent in TextRect.
+  RECT TextInkRect(const std::wstring& text) const;
   // A layout unit in pixels at the manager's DPI.
   int Px(int units) const;
   DWORD TextColorForState() const;
@@ -249,6 +262,9 @@ class CButtonUI : public CLabelUI {
   void SetAttribute(std::string_view name, std::string_view value) override;
   bool IsInteractive() const override { return true; }
   void DoPaint(HDC hdc, const RECT& clip) override;
+  // A text-only button (a link) by its text; one with a picture or a
+  // background with its text beside it.
+  RECT FocusBounds() const override;
 
  protected:
   std::wstring normalImage_, hotImage_, pushedImage_, disabledImage_;
@@ -280,6 +296,12 @@ class CEditUI : public CLabelUI {
   void DoPaint(HDC hdc, const RECT& clip) override;
   void OnClick() override;
   void SyncNativeWindow() override;
+  // Tab into the box starts typing, as a click does; Tab out ends it.
+  void OnSetFocus(bool byKeyboard) override;
+  void OnKillFocus() override { EndEdit(); }
+  HWND FocusWindow() const override { return edit_; }
+  // Opens the native box over the drawn text, its text selected.
+  void BeginEdit();
   void EndEdit();
 
  private:
@@ -300,6 +322,11 @@ class CRichEditUI : public CControlUI {
   void SetManager(CPaintManagerUI* manager) override;
   void SyncNativeWindow() override;
   HWND GetNativeWindow() const { return window_; }
+  // The agreement text is read by keyboard too: its own keys scroll it.
+  bool IsFocusable() const override { return window_ != nullptr; }
+  void OnSetFocus(bool byKeyboard) override;
+  HWND FocusWindow() const override { return window_; }
+  void Activate() override {}
 
  private:
   void CreateNative();
@@ -382,6 +409,17 @@ class CPaintManagerUI {
   CControlUI* GetEditing() const { return editing_; }
   static constexpr UINT kEndEditMessage = WM_APP + 0x3A0;
 
+  // The keyboard focus among the controls: nothing when a page shows. The
+  // window itself keeps the system's focus unless the control has a native
+  // window of its own. The ring shows only once the keyboard was used.
+  CControlUI* GetFocus() const { return focus_; }
+  void SetFocus(CControlUI* control, bool byKeyboard = false);
+  bool ShowsFocusRing() const { return focusCues_; }
+  // Tab, Shift+Tab, Space and Enter for the focus; true when the key was used.
+  bool HandleKey(const MSG& msg);
+  // A control going away leaves no pointer to it behind.
+  void ForgetControl(CControlUI* control);
+
   void NeedUpdate() { needLayout_ = true; }
   void Invalidate(const RECT& rc);
   bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -390,6 +428,12 @@ class CPaintManagerUI {
   void Layout();
   void Paint();
   CControlUI* ControlAt(POINT pt) const;
+  void MoveFocus(bool forward);
+  // A native box the user clicked into has the focus now.
+  void FollowNativeFocus();
+  RECT FocusRingRect(const CControlUI* control) const;
+  void InvalidateFocusRing();
+  void PaintFocusRing(HDC hdc);
 
   HWND window_ = nullptr;
   CControlUI* root_ = nullptr;
@@ -427,6 +471,8 @@ class CPaintManagerUI {
   bool needLayout_ = true;
   CControlUI* hot_ = nullptr;
   CControlUI* pressed_ = nullptr;
+  CControlUI* focus_ = nullptr;
+  bool focusCues_ = false;
   bool tracking_ = false;
 };
 
