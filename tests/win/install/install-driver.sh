@@ -48,14 +48,24 @@ run_installer() { # [setup]
   start_installer
 }
 
-# Presses an install button, watching the message loop from then on.
-click_install() {
+# Presses an install button (a click, or keys on the focused one), watching
+# the message loop from then on.
+press_install() { # command [args]
   local before
   before=$(region $PERCENT)
   rm -f "$drive_c/loop-gap.txt"
   wine "$probe" loop-gap QXInstall 'C:\loop-gap.txt' >/dev/null 2>&1 &
-  click "$@"
+  "$@"
   wait_region $PERCENT "$before" || fail "the installing page did not show"
+}
+click_install() { press_install click "$@"; }
+
+# The main window (or its path box while typing) has the keyboard: no page
+# window, no program the install started, no nothing.
+expect_keys_with_main() { # where
+  local now
+  now=$(probe focus QXInstall)
+  grep -qE '^focus (UI_HomePage QXInstall|Edit )' <<<"$now" || fail "the keyboard is not with the main window $1: $now"
 }
 
 # Everything a quick or custom install leaves, read back from the system.
