@@ -6,8 +6,8 @@
 //   iconic TITLE              exit 0 when the window is minimised
 //   restore TITLE             brings a minimised window back
 //   focus TITLE               the window that has the keyboard in that
-//                             window's thread, and the active one, as
-//                             "focus CLASS TITLE|active CLASS TITLE"
+//                             window's thread, the active and the
+//                             foreground one, as "focus CLASS TITLE|..."
 //   lnk PATH                  the shortcut's target path
 //   folder CSIDL              a special folder's path
 //   box CAPTION SECONDS       the text of a message box with that caption
@@ -104,7 +104,8 @@ int Focus(const std::wstring& title) {
   HWND front = ::GetForegroundWindow();
   DWORD pid = 0;
   ::GetWindowThreadProcessId(front, &pid);
-  Print(L"focus " + Describe(info.hwndFocus) + L"|active " + Describe(info.hwndActive) + L"|front " + Describe(front) + L" pid " + std::to_wstring(pid));
+  Print(L"focus " + Describe(info.hwndFocus) + L"|active " + Describe(info.hwndActive) + L"|front " + Describe(front) +
+        L" pid " + std::to_wstring(pid));
   return 0;
 }
 
