@@ -31,6 +31,8 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     name_ = Utf8ToWide(value);
   } else if (name == "text") {
     text_ = Utf8ToWide(value);
+  } else if (name == "accessiblename") {
+    accessibleName_ = Utf8ToWide(value);
   } else if (name == "pos") {
     if (auto rc = qx::dui::ParseRect(value)) {
       fixedXY_ = {rc->left, rc->top};
@@ -71,8 +73,10 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CControlUI::SetText(std::wstring text) {
+  if (text == text_) return;
   text_ = std::move(text);
   Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_NAMECHANGE, this, true);
 }
 
 void CControlUI::SetBkImage(std::wstring image) {
@@ -88,12 +92,17 @@ void CControlUI::SetBkColor(DWORD argb) {
 void CControlUI::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  if (manager_) manager_->Relayout();
+  if (manager_) {
+    manager_->Relayout();
+    manager_->NotifyAccessible(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
+  }
 }
 
 void CControlUI::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_STATECHANGE, this);
 }
 
 bool CControlUI::IsEffectivelyVisible() const {
@@ -341,6 +350,7 @@ bool CTabLayoutUI::SelectItem(int index, bool triggerEvent) {
   for (int i = 0; i < GetCount(); ++i) items_[static_cast<size_t>(i)]->visible_ = i == index;
   if (manager_) {
     manager_->Relayout();
+    manager_->NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);  // another page's controls
     if (triggerEvent) manager_->SendNotify(this, L"tabselect");
   }
   return true;
@@ -405,8 +415,10 @@ void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void COptionUI::Selected(bool selected, bool triggerEvent) {
+  const bool changed = selected_ != selected;
   selected_ = selected;
   Invalidate();
+  if (changed && manager_) manager_->NotifyAccessible(EVENT_OBJECT_STATECHANGE, this);
   if (triggerEvent && manager_) manager_->SendNotify(this, L"selectchanged");
 }
 
@@ -464,7 +476,10 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
 
 void CEditUI::SetText(std::wstring text) {
   if (edit_) ::SetWindowTextW(edit_, text.c_str());
-  CLabelUI::SetText(std::move(text));
+  if (text == text_) return;
+  text_ = std::move(text);
+  Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this);
 }
 
 void CEditUI::DoPaint(HDC hdc, const RECT& clip) {
@@ -536,8 +551,10 @@ void CEditUI::EndEdit() {
   if (::GetFocus() == edit) ::SetFocus(::GetParent(edit));
   ::DestroyWindow(edit);
   if (manager_ && manager_->GetEditing() == this) manager_->SetEditing(nullptr);
+  const bool changed = text != text_;
   text_ = std::move(text);
   Invalidate();
+  if (changed && manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this);
 }
 
 void CEditUI::SyncNativeWindow() {
@@ -638,8 +655,12 @@ void CProgressUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CProgressUI::SetValue(int value) {
-  value_ = std::clamp(value, min_, max_);
+  value = std::clamp(value, min_, max_);
+  if (value == value_) return;
+  value_ = value;
   Invalidate();
+  // The last value always reaches the reader.
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this, value_ != max_);
 }
 
 void CProgressUI::DoPaint(HDC hdc, const RECT& clip) {

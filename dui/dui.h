@@ -17,6 +17,7 @@ namespace DuiLib {
 
 class CControlUI;
 class CPaintManagerUI;
+class CAccessibleClient;
 
 // What a control reports; the pages read the type and the sender.
 struct TNotifyUI {
@@ -108,6 +109,10 @@ class CControlUI {
   void SetName(std::wstring name) { name_ = std::move(name); }
   const std::wstring& GetText() const { return text_; }
   virtual void SetText(std::wstring text);
+  // What a screen reader calls the control when its text does not say
+  // (icon-only buttons, the path box, pictures): the "accessiblename"
+  // attribute of the layout.
+  const std::wstring& GetAccessibleName() const { return accessibleName_; }
   void SetBkImage(std::wstring image);
   const std::wstring& GetBkImage() const { return bkImage_; }
   void SetBkColor(DWORD argb);
@@ -173,6 +178,7 @@ class CControlUI {
 
   std::wstring name_;
   std::wstring text_;
+  std::wstring accessibleName_;
   std::wstring bkImage_;
   DWORD bkColor_ = 0;
   DWORD textColor_ = 0xFF000000;
@@ -265,6 +271,8 @@ class CButtonUI : public CLabelUI {
   // A text-only button (a link) by its text; one with a picture or a
   // background with its text beside it.
   RECT FocusBounds() const override;
+  // Drawn by pictures; one without is a link.
+  bool HasStateImages() const { return !normalImage_.empty(); }
 
  protected:
   std::wstring normalImage_, hotImage_, pushedImage_, disabledImage_;
@@ -296,6 +304,8 @@ class CEditUI : public CLabelUI {
   void DoPaint(HDC hdc, const RECT& clip) override;
   void OnClick() override;
   void SyncNativeWindow() override;
+  // The grey text an empty box shows.
+  const std::wstring& GetTipValue() const { return tipValue_; }
   // Tab into the box starts typing, as a click does; Tab out ends it.
   void OnSetFocus(bool byKeyboard) override;
   void OnKillFocus() override { EndEdit(); }
@@ -342,6 +352,7 @@ class CProgressUI : public CLabelUI {
   void SetAttribute(std::string_view name, std::string_view value) override;
   void SetValue(int value);
   int GetValue() const { return value_; }
+  int GetPercent() const { return max_ > min_ ? (value_ - min_) * 100 / (max_ - min_) : 0; }
   void DoPaint(HDC hdc, const RECT& clip) override;
 
  private:
@@ -420,6 +431,13 @@ class CPaintManagerUI {
   // A control going away leaves no pointer to it behind.
   void ForgetControl(CControlUI* control);
 
+  // Screen readers (accessibility.cpp): the controls they see on the shown
+  // page in reading order (child ids from 1), and the events they hear;
+  // a throttled event of a control comes at most once a second.
+  std::vector<CControlUI*> AccessibleControls() const;
+  void NotifyAccessible(DWORD event, CControlUI* control, bool throttled = false);
+  static constexpr UINT kAccessibleActionMessage = WM_APP + 0x3A1;
+
   void NeedUpdate() { needLayout_ = true; }
   void Invalidate(const RECT& rc);
   bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -429,6 +447,9 @@ class CPaintManagerUI {
   void Paint();
   CControlUI* ControlAt(POINT pt) const;
   void MoveFocus(bool forward);
+  LRESULT AnswerGetObject(WPARAM wParam, LPARAM lParam);
+  void DisconnectAccessible();
+  void RunAccessibleAction(CControlUI* control);
   // A native box the user clicked into has the focus now.
   void FollowNativeFocus();
   RECT FocusRingRect(const CControlUI* control) const;
@@ -473,6 +494,8 @@ class CPaintManagerUI {
   CControlUI* pressed_ = nullptr;
   CControlUI* focus_ = nullptr;
   bool focusCues_ = false;
+  CAccessibleClient* accessible_ = nullptr;
+  std::map<std::pair<const CControlUI*, DWORD>, DWORD> eventTimes_;  // (control, event) -> tick
   bool tracking_ = false;
 };
 

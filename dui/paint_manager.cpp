@@ -231,6 +231,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 
 CPaintManagerUI::~CPaintManagerUI() {
   std::erase(g_managers, this);
+  DisconnectAccessible();
   if (root_ && root_->GetManager() == this) delete root_;
   for (auto& [id, font] : fonts_) ::DeleteObject(font.handle);
   if (defaultFont_) ::DeleteObject(defaultFont_);
@@ -302,6 +303,7 @@ void CPaintManagerUI::SetFocus(CControlUI* control, bool byKeyboard) {
   if (keys && keys != window_ && ::IsChild(window_, keys) && !(focus_ && focus_->FocusWindow() == keys))
     ::SetFocus(window_);
   InvalidateFocusRing();
+  NotifyAccessible(EVENT_OBJECT_FOCUS, focus_);
 }
 
 void CPaintManagerUI::ForgetControl(CControlUI* control) {
@@ -309,6 +311,7 @@ void CPaintManagerUI::ForgetControl(CControlUI* control) {
   if (hot_ == control) hot_ = nullptr;
   if (pressed_ == control) pressed_ = nullptr;
   if (editing_ == control) editing_ = nullptr;
+  std::erase_if(eventTimes_, [control](const auto& entry) { return entry.first.first == control; });
 }
 
 void CPaintManagerUI::FollowNativeFocus() {
@@ -324,6 +327,7 @@ void CPaintManagerUI::FollowNativeFocus() {
   focus_ = holder;
   if (old) old->OnKillFocus();
   InvalidateFocusRing();
+  NotifyAccessible(EVENT_OBJECT_FOCUS, focus_);
 }
 
 void CPaintManagerUI::MoveFocus(bool forward) {
@@ -670,6 +674,15 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (inside) pressed->OnClick();
       return true;
     }
+    case WM_NCDESTROY:
+      DisconnectAccessible();  // a reader still holding the object gets clean errors
+      return false;
+    case WM_GETOBJECT:
+      result = AnswerGetObject(wParam, lParam);
+      return result != 0;
+    case kAccessibleActionMessage:
+      RunAccessibleAction(reinterpret_cast<CControlUI*>(lParam));
+      return true;
     case kEndEditMessage:
       if (editing_ && reinterpret_cast<CControlUI*>(lParam) == editing_) static_cast<CEditUI*>(editing_)->EndEdit();
       return true;
