@@ -60,6 +60,20 @@ press_install() { # command [args]
 }
 click_install() { press_install click "$@"; }
 
+# A screen reader's view (tests/win/install/acc_probe.cpp): the window's
+# accessible tree, default actions, focus, the events it hears.
+acc() { wine "$(dirname "$probe")/acc_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# The tree of the page shown, a percent as N%, against what it should be.
+expect_tree() { # page expected
+  local now
+  now=$(acc tree QXInstall | sed -E 's/\|[0-9]+%\|/|N%|/')
+  [ "$now" = "$2" ] || fail "the $1 page's accessible tree: $(diff <(echo "$2") <(echo "$now"))"
+  printf '%s\n' "$now" >"$shots/$scenario-tree-$1.txt"
+}
+acc_do() { # name: its default action
+  wine "$(dirname "$probe")/acc_probe.exe" do QXInstall "$1" >/dev/null 2>&1 || fail "no default action for $1"
+}
+
 # The main window (or its path box while typing) has the keyboard: no page
 # window, no program the install started, no nothing.
 expect_keys_with_main() { # where
