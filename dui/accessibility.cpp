@@ -389,6 +389,10 @@ LRESULT CPaintManagerUI::AnswerGetObject(WPARAM wParam, LPARAM lParam) {
                   : nullptr;
   }();
   if (!answer) return 0;
+  // The object is handed over through COM: this thread joins an apartment
+  // once, for the rest of the run (a later join elsewhere only counts up).
+  static const bool joined = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  (void)joined;
   if (!accessible_) accessible_ = new CAccessibleClient(this);
   return answer(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(accessible_));
 }
