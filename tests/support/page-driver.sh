@@ -166,6 +166,16 @@ keyboard_only() {
   xdotool mousemove 1270 790
   xdotool windowfocus "$win" 2>/dev/null
 }
+# A check that holds once the window has acted, within $1 seconds.
+eventually() { # seconds command [args]
+  local seconds=$1
+  shift
+  for _ in $(tries $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 keys() { # key names, one press each
   for k in "$@"; do
     xdotool key "$k"
