@@ -22,13 +22,17 @@ bool Contains(const RECT& rc, POINT pt) { return ::PtInRect(&rc, pt) != FALSE; }
 // ---------------------------------------------------------------- CControlUI
 
 CControlUI::CControlUI() = default;
-CControlUI::~CControlUI() = default;
+CControlUI::~CControlUI() {
+  if (manager_) manager_->ForgetControl(this);
+}
 
 void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
   if (name == "name") {
     name_ = Utf8ToWide(value);
   } else if (name == "text") {
     text_ = Utf8ToWide(value);
+  } else if (name == "accessiblename") {
+    accessibleName_ = Utf8ToWide(value);
   } else if (name == "pos") {
     if (auto rc = qx::dui::ParseRect(value)) {
       fixedXY_ = {rc->left, rc->top};
@@ -69,8 +73,10 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CControlUI::SetText(std::wstring text) {
+  if (text == text_) return;
   text_ = std::move(text);
   Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_NAMECHANGE, this, true);
 }
 
 void CControlUI::SetBkImage(std::wstring image) {
@@ -86,12 +92,17 @@ void CControlUI::SetBkColor(DWORD argb) {
 void CControlUI::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  if (manager_) manager_->Relayout();
+  if (manager_) {
+    manager_->Relayout();
+    manager_->NotifyAccessible(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
+  }
 }
 
 void CControlUI::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_STATECHANGE, this);
 }
 
 bool CControlUI::IsEffectivelyVisible() const {
@@ -137,6 +148,24 @@ void CControlUI::PaintText(HDC hdc, const std::wstring& text, DWORD argb) {
   ::DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &rc,
               align_ | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
   ::SelectObject(hdc, old);
+}
+
+RECT CControlUI::TextInkRect(const std::wstring& text) const {
+  const RECT box = TextRect();
+  HWND window = manager_ ? manager_->GetPaintWindow() : nullptr;
+  if (text.empty() || !window) return RECT{box.left, box.top, box.left, box.top};
+  RECT ink = {0, 0, 0, 0};
+  HDC dc = ::GetDC(window);
+  HGDIOBJ old = ::SelectObject(dc, manager_->GetFont(font_));
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &ink, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  const int w = ink.right, h = ink.bottom;
+  const int x = align_ == DT_LEFT    ? box.left
+                : align_ == DT_RIGHT ? box.right - w
+                                     : box.left + (box.right - box.left - w) / 2;
+  const int y = box.top + (box.bottom - box.top - h) / 2;
+  return RECT{x, y, x + w, y + h};
 }
 
 DWORD CControlUI::TextColorForState() const {
@@ -321,6 +350,7 @@ bool CTabLayoutUI::SelectItem(int index, bool triggerEvent) {
   for (int i = 0; i < GetCount(); ++i) items_[static_cast<size_t>(i)]->visible_ = i == index;
   if (manager_) {
     manager_->Relayout();
+    manager_->NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);  // another page's controls
     if (triggerEvent) manager_->SendNotify(this, L"tabselect");
   }
   return true;
@@ -365,6 +395,15 @@ void CButtonUI::DoPaint(HDC hdc, const RECT& clip) {
   PaintText(hdc, text_, TextColorForState());
 }
 
+RECT CButtonUI::FocusBounds() const {
+  if (text_.empty()) return rect_;
+  const RECT ink = TextInkRect(text_);
+  if (normalImage_.empty() && bkImage_.empty() && !(bkColor_ >> 24)) return ink;
+  RECT both;
+  ::UnionRect(&both, &rect_, &ink);
+  return both;
+}
+
 void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
   if (name == "selected") {
     selected_ = qx::dui::ParseBool(value);
@@ -376,8 +415,10 @@ void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void COptionUI::Selected(bool selected, bool triggerEvent) {
+  const bool changed = selected_ != selected;
   selected_ = selected;
   Invalidate();
+  if (changed && manager_) manager_->NotifyAccessible(EVENT_OBJECT_STATECHANGE, this);
   if (triggerEvent && manager_) manager_->SendNotify(this, L"selectchanged");
 }
 
@@ -435,7 +476,10 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
 
 void CEditUI::SetText(std::wstring text) {
   if (edit_) ::SetWindowTextW(edit_, text.c_str());
-  CLabelUI::SetText(std::move(text));
+  if (text == text_) return;
+  text_ = std::move(text);
+  Invalidate();
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this);
 }
 
 void CEditUI::DoPaint(HDC hdc, const RECT& clip) {
@@ -453,7 +497,17 @@ void CEditUI::DoPaint(HDC hdc, const RECT& clip) {
 }
 
 void CEditUI::OnClick() {
+  BeginEdit();
+  CLabelUI::OnClick();
+}
+
+void CEditUI::OnSetFocus(bool byKeyboard) {
+  if (byKeyboard) BeginEdit();
+}
+
+void CEditUI::BeginEdit() {
   if (!edit_ && manager_ && manager_->GetPaintWindow() && enabled_) {
+    if (manager_->GetFocus() != this) manager_->SetFocus(this);
     RECT rc = TextRect();
     HFONT font = manager_->GetFont(font_);
     // One line high, centred like the drawn text.
@@ -480,7 +534,6 @@ void CEditUI::OnClick() {
       Invalidate();
     }
   }
-  CLabelUI::OnClick();
 }
 
 void CEditUI::EndEdit() {
@@ -494,10 +547,14 @@ void CEditUI::EndEdit() {
   ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(::GetPropW(edit, kEditProcProp)));
   ::RemovePropW(edit, kEditProcProp);
   ::RemovePropW(edit, kEditOwnerProp);
+  // The keys go back to the window around it, never to no window at all.
+  if (::GetFocus() == edit) ::SetFocus(::GetParent(edit));
   ::DestroyWindow(edit);
   if (manager_ && manager_->GetEditing() == this) manager_->SetEditing(nullptr);
+  const bool changed = text != text_;
   text_ = std::move(text);
   Invalidate();
+  if (changed && manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this);
 }
 
 void CEditUI::SyncNativeWindow() {
@@ -562,6 +619,10 @@ void CRichEditUI::CreateNative() {
   ::SetWindowTextW(window_, text_.c_str());
 }
 
+void CRichEditUI::OnSetFocus(bool) {
+  if (window_) ::SetFocus(window_);
+}
+
 void CRichEditUI::SyncNativeWindow() {
   if (!window_) return;
   if (HFONT font = manager_ ? manager_->GetFont(font_) : nullptr; font != sentFont_) {
@@ -594,8 +655,12 @@ void CProgressUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CProgressUI::SetValue(int value) {
-  value_ = std::clamp(value, min_, max_);
+  value = std::clamp(value, min_, max_);
+  if (value == value_) return;
+  value_ = value;
   Invalidate();
+  // The last value always reaches the reader.
+  if (manager_) manager_->NotifyAccessible(EVENT_OBJECT_VALUECHANGE, this, value_ != max_);
 }
 
 void CProgressUI::DoPaint(HDC hdc, const RECT& clip) {

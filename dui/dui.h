@@ -17,6 +17,7 @@ namespace DuiLib {
 
 class CControlUI;
 class CPaintManagerUI;
+class CAccessibleClient;
 
 // What a control reports; the pages read the type and the sender.
 struct TNotifyUI {
@@ -108,6 +109,10 @@ class CControlUI {
   void SetName(std::wstring name) { name_ = std::move(name); }
   const std::wstring& GetText() const { return text_; }
   virtual void SetText(std::wstring text);
+  // What a screen reader calls the control when its text does not say
+  // (icon-only buttons, the path box, pictures): the "accessiblename"
+  // attribute of the layout.
+  const std::wstring& GetAccessibleName() const { return accessibleName_; }
   void SetBkImage(std::wstring image);
   const std::wstring& GetBkImage() const { return bkImage_; }
   void SetBkColor(DWORD argb);
@@ -133,6 +138,17 @@ class CControlUI {
 
   // Controls that take the mouse (buttons, options, edit boxes).
   virtual bool IsInteractive() const { return false; }
+  // Controls Tab stops at (when shown and enabled).
+  virtual bool IsFocusable() const { return IsInteractive(); }
+  // The keyboard focus arrives (by Tab, or with a click) or leaves.
+  virtual void OnSetFocus(bool /*byKeyboard*/) {}
+  virtual void OnKillFocus() {}
+  // The native window that takes the keys while this control has the focus.
+  virtual HWND FocusWindow() const { return nullptr; }
+  // What Space and Enter do to the focused control: a click's work.
+  virtual void Activate() { OnClick(); }
+  // What the focus ring goes around, in pixels.
+  virtual RECT FocusBounds() const { return rect_; }
   virtual CControlUI* FindControlAt(POINT pt);
   virtual void ForEach(const std::function<void(CControlUI*)>& fn) { fn(this); }
 
@@ -154,12 +170,15 @@ class CControlUI {
   void PaintImage(HDC hdc, const std::wstring& description, const RECT& dest);
   RECT TextRect() const;
   void PaintText(HDC hdc, const std::wstring& text, DWORD argb);
+  // Where PaintText puts the text's ink: its measured extent in TextRect.
+  RECT TextInkRect(const std::wstring& text) const;
   // A layout unit in pixels at the manager's DPI.
   int Px(int units) const;
   DWORD TextColorForState() const;
 
   std::wstring name_;
   std::wstring text_;
+  std::wstring accessibleName_;
   std::wstring bkImage_;
   DWORD bkColor_ = 0;
   DWORD textColor_ = 0xFF000000;
@@ -249,6 +268,11 @@ class CButtonUI : public CLabelUI {
   void SetAttribute(std::string_view name, std::string_view value) override;
   bool IsInteractive() const override { return true; }
   void DoPaint(HDC hdc, const RECT& clip) override;
+  // A text-only button (a link) by its text; one with a picture or a
+  // background with its text beside it.
+  RECT FocusBounds() const override;
+  // Drawn by pictures; one without is a link.
+  bool HasStateImages() const { return !normalImage_.empty(); }
 
  protected:
   std::wstring normalImage_, hotImage_, pushedImage_, disabledImage_;
@@ -280,6 +304,14 @@ class CEditUI : public CLabelUI {
   void DoPaint(HDC hdc, const RECT& clip) override;
   void OnClick() override;
   void SyncNativeWindow() override;
+  // The grey text an empty box shows.
+  const std::wstring& GetTipValue() const { return tipValue_; }
+  // Tab into the box starts typing, as a click does; Tab out ends it.
+  void OnSetFocus(bool byKeyboard) override;
+  void OnKillFocus() override { EndEdit(); }
+  HWND FocusWindow() const override { return edit_; }
+  // Opens the native box over the drawn text, its text selected.
+  void BeginEdit();
   void EndEdit();
 
  private:
@@ -300,6 +332,11 @@ class CRichEditUI : public CControlUI {
   void SetManager(CPaintManagerUI* manager) override;
   void SyncNativeWindow() override;
   HWND GetNativeWindow() const { return window_; }
+  // The agreement text is read by keyboard too: its own keys scroll it.
+  bool IsFocusable() const override { return window_ != nullptr; }
+  void OnSetFocus(bool byKeyboard) override;
+  HWND FocusWindow() const override { return window_; }
+  void Activate() override {}
 
  private:
   void CreateNative();
@@ -315,6 +352,7 @@ class CProgressUI : public CLabelUI {
   void SetAttribute(std::string_view name, std::string_view value) override;
   void SetValue(int value);
   int GetValue() const { return value_; }
+  int GetPercent() const { return max_ > min_ ? (value_ - min_) * 100 / (max_ - min_) : 0; }
   void DoPaint(HDC hdc, const RECT& clip) override;
 
  private:
@@ -382,6 +420,24 @@ class CPaintManagerUI {
   CControlUI* GetEditing() const { return editing_; }
   static constexpr UINT kEndEditMessage = WM_APP + 0x3A0;
 
+  // The keyboard focus among the controls: nothing when a page shows. The
+  // window itself keeps the system's focus unless the control has a native
+  // window of its own. The ring shows only once the keyboard was used.
+  CControlUI* GetFocus() const { return focus_; }
+  void SetFocus(CControlUI* control, bool byKeyboard = false);
+  bool ShowsFocusRing() const { return focusCues_; }
+  // Tab, Shift+Tab, Space and Enter for the focus; true when the key was used.
+  bool HandleKey(const MSG& msg);
+  // A control going away leaves no pointer to it behind.
+  void ForgetControl(CControlUI* control);
+
+  // Screen readers (accessibility.cpp): the controls they see on the shown
+  // page in reading order (child ids from 1), and the events they hear;
+  // a throttled event of a control comes at most once a second.
+  std::vector<CControlUI*> AccessibleControls() const;
+  void NotifyAccessible(DWORD event, CControlUI* control, bool throttled = false);
+  static constexpr UINT kAccessibleActionMessage = WM_APP + 0x3A1;
+
   void NeedUpdate() { needLayout_ = true; }
   void Invalidate(const RECT& rc);
   bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -390,6 +446,15 @@ class CPaintManagerUI {
   void Layout();
   void Paint();
   CControlUI* ControlAt(POINT pt) const;
+  void MoveFocus(bool forward);
+  LRESULT AnswerGetObject(WPARAM wParam, LPARAM lParam);
+  void DisconnectAccessible();
+  void RunAccessibleAction(CControlUI* control);
+  // A native box the user clicked into has the focus now.
+  void FollowNativeFocus();
+  RECT FocusRingRect(const CControlUI* control) const;
+  void InvalidateFocusRing();
+  void PaintFocusRing(HDC hdc);
 
   HWND window_ = nullptr;
   CControlUI* root_ = nullptr;
@@ -427,6 +492,10 @@ class CPaintManagerUI {
   bool needLayout_ = true;
   CControlUI* hot_ = nullptr;
   CControlUI* pressed_ = nullptr;
+  CControlUI* focus_ = nullptr;
+  bool focusCues_ = false;
+  CAccessibleClient* accessible_ = nullptr;
+  std::map<std::pair<const CControlUI*, DWORD>, DWORD> eventTimes_;  // (control, event) -> tick
   bool tracking_ = false;
 };
 

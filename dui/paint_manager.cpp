@@ -5,6 +5,7 @@
 
 #include "dui/dui.h"
 #include "dui/dpi_rules.h"
+#include "dui/focus_rules.h"
 #include "dui/layout.h"
 #include "dui/png_image.h"
 #include "win/window_dpi.h"
@@ -20,6 +21,11 @@ std::wstring g_resourcePath;
 std::wstring g_zipName;
 std::optional<qx::dui::ZipArchive> g_zip;
 std::vector<CPaintManagerUI*> g_managers;
+
+// The focus ring in the pages' accent blue (links, the browse button).
+constexpr COLORREF kFocusRingColor = RGB(0x2F, 0x7B, 0xF5);
+
+qx::dui::Rect ToRect(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
 // A 32-bit top-down DIB of the size; its pixels through `bits`.
 HBITMAP NewDib(int width, int height, uint32_t*& bits) {
@@ -205,15 +211,17 @@ bool CPaintManagerUI::LoadResourceFile(std::wstring_view name, std::string& out)
 
 bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
   // The filters of the window the message is for, or of one that holds it
-  // (the keys of a native control go to the page around it).
+  // (the keys of a native control go to the page around it); then the
+  // focus keys of that window's controls.
   for (HWND w = msg->hwnd; w; w = ::GetParent(w)) {
-    for (CPaintManagerUI* manager : g_managers) {
+    for (CPaintManagerUI* manager : std::vector(g_managers)) {
       if (manager->window_ != w) continue;
       for (IMessageFilterUI* filter : std::vector(manager->preFilters_)) {
         bool handled = false;
         filter->MessageHandler(msg->message, msg->wParam, msg->lParam, handled);
         if (handled) return true;
       }
+      if (manager->HandleKey(*msg)) return true;
     }
   }
   return false;
@@ -223,6 +231,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 
 CPaintManagerUI::~CPaintManagerUI() {
   std::erase(g_managers, this);
+  DisconnectAccessible();
   if (root_ && root_->GetManager() == this) delete root_;
   for (auto& [id, font] : fonts_) ::DeleteObject(font.handle);
   if (defaultFont_) ::DeleteObject(defaultFont_);
@@ -277,6 +286,136 @@ void CPaintManagerUI::SendNotify(CControlUI* control, std::wstring type) {
   if (!control->OnNotify(msg)) return;
   for (INotifyUI* notifier : std::vector(notifiers_)) notifier->Notify(msg);
 }
+
+// ------------------------------------------------------------------ focus
+
+void CPaintManagerUI::SetFocus(CControlUI* control, bool byKeyboard) {
+  if (control == focus_) return;
+  CControlUI* old = focus_;
+  InvalidateFocusRing();
+  focus_ = control;
+  if (old) old->OnKillFocus();
+  if (focus_ != control) return;  // the old control's leaving moved it on
+  if (control) control->OnSetFocus(byKeyboard);
+  // The window keeps the keys unless the control took them into a native
+  // window of its own; one left holding them would swallow Tab and Escape.
+  HWND keys = ::GetFocus();
+  if (keys && keys != window_ && ::IsChild(window_, keys) && !(focus_ && focus_->FocusWindow() == keys))
+    ::SetFocus(window_);
+  InvalidateFocusRing();
+  NotifyAccessible(EVENT_OBJECT_FOCUS, focus_);
+}
+
+void CPaintManagerUI::ForgetControl(CControlUI* control) {
+  if (focus_ == control) focus_ = nullptr;
+  if (hot_ == control) hot_ = nullptr;
+  if (pressed_ == control) pressed_ = nullptr;
+  if (editing_ == control) editing_ = nullptr;
+  std::erase_if(eventTimes_, [control](const auto& entry) { return entry.first.first == control; });
+}
+
+void CPaintManagerUI::FollowNativeFocus() {
+  HWND keys = ::GetFocus();
+  if (!keys || keys == window_ || (focus_ && focus_->FocusWindow() == keys) || !root_) return;
+  CControlUI* holder = nullptr;
+  root_->ForEach([&](CControlUI* c) {
+    if (c->FocusWindow() == keys) holder = c;
+  });
+  if (!holder) return;
+  CControlUI* old = focus_;
+  InvalidateFocusRing();
+  focus_ = holder;
+  if (old) old->OnKillFocus();
+  InvalidateFocusRing();
+  NotifyAccessible(EVENT_OBJECT_FOCUS, focus_);
+}
+
+void CPaintManagerUI::MoveFocus(bool forward) {
+  std::vector<CControlUI*> controls;
+  std::vector<qx::dui::FocusCandidate> candidates;
+  int current = -1;
+  root_->ForEach([&](CControlUI* c) {
+    const bool takes = c->IsFocusable() && c->IsEnabled() && c->IsEffectivelyVisible();
+    if (!takes && c != focus_) return;
+    if (c == focus_) current = static_cast<int>(controls.size());
+    controls.push_back(c);
+    candidates.push_back({ToRect(c->GetPos()), takes});
+  });
+  const int next = qx::dui::NextFocus(candidates, current, forward);
+  SetFocus(next >= 0 ? controls[static_cast<size_t>(next)] : nullptr, true);
+}
+
+bool CPaintManagerUI::HandleKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !root_ || root_->GetManager() != this || !window_) return false;
+  qx::dui::KeyPress press;
+  switch (msg.wParam) {
+    case VK_TAB:
+      press.key = qx::dui::Key::kTab;
+      break;
+    case VK_SPACE:
+      press.key = qx::dui::Key::kSpace;
+      break;
+    case VK_RETURN:
+      press.key = qx::dui::Key::kEnter;
+      break;
+    default:
+      return false;
+  }
+  press.shift = ::GetKeyState(VK_SHIFT) < 0;
+  press.control = ::GetKeyState(VK_CONTROL) < 0;
+  press.alt = ::GetKeyState(VK_MENU) < 0;
+  press.repeat = (msg.lParam & (1 << 30)) != 0;
+  FollowNativeFocus();
+  auto holder = qx::dui::FocusHolder::kNothing;
+  if (focus_ && focus_->IsEnabled() && focus_->IsEffectivelyVisible()) {
+    HWND native = focus_->FocusWindow();
+    holder = native && ::GetFocus() == native ? qx::dui::FocusHolder::kNative : qx::dui::FocusHolder::kWindowless;
+  }
+  const auto action = qx::dui::ActionForKey(press, holder);
+  if (action == qx::dui::KeyAction::kNone) return false;
+  if (!focusCues_) {
+    focusCues_ = true;
+    InvalidateFocusRing();
+  }
+  if (action == qx::dui::KeyAction::kActivate) {
+    focus_->Activate();  // may switch the page or open a dialog
+  } else {
+    MoveFocus(action == qx::dui::KeyAction::kNext);
+  }
+  return true;
+}
+
+RECT CPaintManagerUI::FocusRingRect(const CControlUI* control) const {
+  RECT client;
+  ::GetClientRect(window_, &client);
+  const qx::dui::Rect ring = qx::dui::FocusRingRect(ToRect(control->FocusBounds()), ToRect(client), dpi_);
+  return RECT{ring.left, ring.top, ring.right, ring.bottom};
+}
+
+void CPaintManagerUI::InvalidateFocusRing() {
+  if (focus_ && window_) Invalidate(FocusRingRect(focus_));
+}
+
+void CPaintManagerUI::PaintFocusRing(HDC hdc) {
+  if (!focusCues_ || !focus_ || !focus_->IsEnabled() || !focus_->IsEffectivelyVisible()) return;
+  // The blue line, and inside it the gap in white: the ring shows on the
+  // white page and on the blue title area alike.
+  const RECT ring = FocusRingRect(focus_);
+  const int line = qx::dui::FocusRingWidth(dpi_), gap = ToPixels(1);
+  const auto frame = [hdc](const RECT& outer, int w, COLORREF color) {
+    const RECT bands[] = {{outer.left, outer.top, outer.right, outer.top + w},
+                          {outer.left, outer.bottom - w, outer.right, outer.bottom},
+                          {outer.left, outer.top + w, outer.left + w, outer.bottom - w},
+                          {outer.right - w, outer.top + w, outer.right, outer.bottom - w}};
+    HBRUSH brush = ::CreateSolidBrush(color);
+    for (const RECT& band : bands) ::FillRect(hdc, &band, brush);
+    ::DeleteObject(brush);
+  };
+  frame(ring, line, kFocusRingColor);
+  frame(RECT{ring.left + line, ring.top + line, ring.right - line, ring.bottom - line}, gap, RGB(255, 255, 255));
+}
+
+// ------------------------------------------------------------------ units
 
 int CPaintManagerUI::ToPixels(int units) const { return qx::dui::ToPixels(units, dpi_); }
 
@@ -442,6 +581,8 @@ void CPaintManagerUI::Layout() {
   ::GetClientRect(window_, &client);
   root_->SetPos(client);
   root_->ForEach([](CControlUI* c) { c->SyncNativeWindow(); });
+  // A page switch leaves nothing focused; Tab starts again at the top.
+  if (focus_ && !focus_->IsEffectivelyVisible()) SetFocus(nullptr);
 }
 
 void CPaintManagerUI::Relayout() {
@@ -461,6 +602,7 @@ void CPaintManagerUI::Paint() {
   HGDIOBJ old = ::SelectObject(mem, canvas);
   ::FillRect(mem, &ps.rcPaint, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   if (root_ && root_->GetManager() == this) root_->DoPaint(mem, ps.rcPaint);
+  PaintFocusRing(mem);
   ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left, ps.rcPaint.bottom - ps.rcPaint.top,
            mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   ::SelectObject(mem, old);
@@ -510,7 +652,13 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_LBUTTONDBLCLK:
       if (editing_) static_cast<CEditUI*>(editing_)->EndEdit();
       ::SetFocus(window_);
+      // The ring is for keyboard use; a click takes the focus without it.
+      if (focusCues_) {
+        InvalidateFocusRing();
+        focusCues_ = false;
+      }
       pressed_ = ControlAt(pt);
+      if (pressed_ && pressed_->IsFocusable()) SetFocus(pressed_);
       if (pressed_) {
         ::SetCapture(window_);
         pressed_->OnButtonDown(pt);
@@ -526,6 +674,15 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (inside) pressed->OnClick();
       return true;
     }
+    case WM_NCDESTROY:
+      DisconnectAccessible();  // a reader still holding the object gets clean errors
+      return false;
+    case WM_GETOBJECT:
+      result = AnswerGetObject(wParam, lParam);
+      return result != 0;
+    case kAccessibleActionMessage:
+      RunAccessibleAction(reinterpret_cast<CControlUI*>(lParam));
+      return true;
     case kEndEditMessage:
       if (editing_ && reinterpret_cast<CControlUI*>(lParam) == editing_) static_cast<CEditUI*>(editing_)->EndEdit();
       return true;

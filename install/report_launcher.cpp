@@ -11,7 +11,6 @@
 #include "win/debug_log.h"
 #include "win/start_program.h"
 #include "win/text_convert.h"
-#include "win/unattended.h"
 #include "win/whole_file.h"
 
 namespace qx::install {
@@ -49,8 +48,7 @@ void LaunchReportProgram(const std::string& installFolder) {
   ::WritePrivateProfileStringA("CONFIG", "Version", version.c_str(), settings.c_str());
   const std::string command = ReportCommandLine(JoinPath(folder, kReportProgramName), version);
   win::DebugLog("%s\n", command.c_str());
-  // With nobody at the display, its console stays hidden too.
-  win::StartProgram(win::AnsiToWide(command), win::Unattended());
+  win::StartProgram(win::AnsiToWide(command), true);
 }
 
 }  // namespace qx::install

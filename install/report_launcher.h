@@ -16,7 +16,9 @@ bool CopyReportProgram(const std::wstring& installFolder);
 void StageReportProgram(const std::string& installFolder);
 
 // Writes installPath and Version into the report folder's submitconfig.ini
-// and starts the staged program with the build argument.
+// and starts the staged program with the build argument, hidden: a console
+// window of its own would take the keyboard from the installer's window
+// (and, ended, leave no window with it where nothing activates another).
 void LaunchReportProgram(const std::string& installFolder);
 
 }  // namespace qx::install

@@ -128,6 +128,12 @@ press() { # key on the main window
 # scenario made there.
 pick_on_d() { # [sub]
   click $BROWSE
+  drive_folder_dialog "$@"
+  point 300 200
+  settle
+}
+# The folder dialog just opened (by a click or a key): D:, or its subfolder.
+drive_folder_dialog() { # [sub]
   local dlg
   dlg=$(find_window '选择文件夹' 20)
   [ -n "$dlg" ] || fail "the folder dialog did not appear"
@@ -140,8 +146,6 @@ pick_on_d() { # [sub]
   shot "dialog${1:+-$1}"
   xdotool key Return
   window_gone '选择文件夹' || fail "the folder dialog stayed"
-  point 300 200
-  settle
 }
 # What the path box shows after typing a text into it, as the reference
 # picture of that text.
@@ -154,6 +158,30 @@ typed_path() { # text
   point 300 200
   settle
   region $PATH_BOX
+}
+
+# The keyboard alone: the pointer out of the window (no hover, no click),
+# the keys handed to the window once, as a window manager does for a new
+# window (Xvfb runs none). From then on keys go where the installer keeps them.
+keyboard_only() {
+  xdotool mousemove 1270 790
+  xdotool windowfocus "$win" 2>/dev/null
+}
+# A check that holds once the window has acted, within $1 seconds.
+eventually() { # seconds command [args]
+  local seconds=$1
+  shift
+  for _ in $(tries $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+keys() { # key names, one press each
+  for k in "$@"; do
+    xdotool key "$k"
+    sleep 0.15
+  done
 }
 
 # Layout coordinates (centres) of the controls used.

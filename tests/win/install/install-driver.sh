@@ -48,14 +48,38 @@ run_installer() { # [setup]
   start_installer
 }
 
-# Presses an install button, watching the message loop from then on.
-click_install() {
+# Presses an install button (a click, or keys on the focused one), watching
+# the message loop from then on.
+press_install() { # command [args]
   local before
   before=$(region $PERCENT)
   rm -f "$drive_c/loop-gap.txt"
   wine "$probe" loop-gap QXInstall 'C:\loop-gap.txt' >/dev/null 2>&1 &
-  click "$@"
+  "$@"
   wait_region $PERCENT "$before" || fail "the installing page did not show"
+}
+click_install() { press_install click "$@"; }
+
+# A screen reader's view (tests/win/install/acc_probe.cpp): the window's
+# accessible tree, default actions, focus, the events it hears.
+acc() { wine "$(dirname "$probe")/acc_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# The tree of the page shown, a percent as N%, against what it should be.
+expect_tree() { # page expected
+  local now
+  now=$(acc tree QXInstall | sed -E 's/\|[0-9]+%\|/|N%|/')
+  [ "$now" = "$2" ] || fail "the $1 page's accessible tree: $(diff <(echo "$2") <(echo "$now"))"
+  printf '%s\n' "$now" >"$shots/$scenario-tree-$1.txt"
+}
+acc_do() { # name: its default action
+  wine "$(dirname "$probe")/acc_probe.exe" do QXInstall "$1" >/dev/null 2>&1 || fail "no default action for $1"
+}
+
+# The main window (or its path box while typing) has the keyboard: no page
+# window, no program the install started, no nothing.
+expect_keys_with_main() { # where
+  local now
+  now=$(probe focus QXInstall)
+  grep -qE '^focus (UI_HomePage QXInstall|Edit )' <<<"$now" || fail "the keyboard is not with the main window $1: $now"
 }
 
 # Everything a quick or custom install leaves, read back from the system.

@@ -5,6 +5,9 @@
 //   setreg 32|64 HKLM\KEY NAME TEXT   a REG_SZ value (NAME "" the default)
 //   iconic TITLE              exit 0 when the window is minimised
 //   restore TITLE             brings a minimised window back
+//   focus TITLE               the window that has the keyboard in that
+//                             window's thread, the active and the
+//                             foreground one, as "focus CLASS TITLE|..."
 //   lnk PATH                  the shortcut's target path
 //   folder CSIDL              a special folder's path
 //   box CAPTION SECONDS       the text of a message box with that caption
@@ -83,6 +86,27 @@ int Restore(const std::wstring& title) {
   if (!window) return 1;
   ::ShowWindow(window, SW_RESTORE);
   return ::IsIconic(window) ? 1 : 0;
+}
+
+std::wstring Describe(HWND window) {
+  if (!window) return L"none";
+  wchar_t cls[128] = {}, title[256] = {};
+  ::GetClassNameW(window, cls, 128);
+  ::GetWindowTextW(window, title, 256);
+  return std::wstring(cls) + L" " + title;
+}
+
+int Focus(const std::wstring& title) {
+  HWND window = ::FindWindowW(nullptr, title.c_str());
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!window || !::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return 1;
+  HWND front = ::GetForegroundWindow();
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(front, &pid);
+  Print(L"focus " + Describe(info.hwndFocus) + L"|active " + Describe(info.hwndActive) + L"|front " + Describe(front) +
+        L" pid " + std::to_wstring(pid));
+  return 0;
 }
 
 int LinkTarget(const std::wstring& path) {
@@ -199,6 +223,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"reg" && argc == 4) return Registry(argv[2], argv[3]);
   if (verb == L"setreg" && argc == 6) return SetRegistry(argv[2], argv[3], argv[4], argv[5]);
   if (verb == L"restore" && argc == 3) return Restore(argv[2]);
+  if (verb == L"focus" && argc == 3) return Focus(argv[2]);
   if (verb == L"iconic" && argc == 3) return ::IsIconic(::FindWindowW(nullptr, argv[2])) ? 0 : 1;
   if (verb == L"lnk" && argc == 3) return LinkTarget(argv[2]);
   if (verb == L"folder" && argc == 3) return SpecialFolder(_wtoi(argv[2]));
