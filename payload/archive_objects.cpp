@@ -393,6 +393,9 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
     folders_.Make(parent);
     parentKey = qx::payload::PathKey(parent);
   } else {
+    // No folder item may come first to make the destination on its way (a
+    // payload of top-level files alone): it is made here, parents included.
+    folders_.Make(destination_);
     parentKey = qx::payload::PathKey(destination_);
   }
   itemDiskPath_ = destination_ + itemPath_;

@@ -113,6 +113,16 @@ TEST(Engine, SmallAndLargeFileOfOneNameEndWithTheLaterItem) {
   EXPECT_EQ(ReadFile(dest / "big-small\\size\\one.bin"), "small\n");
 }
 
+// The install folder is made before the unpacking, but not its parents
+// (a /D= folder under one that does not exist yet).
+TEST(Engine, TopLevelFilesAloneUnpackIntoAFolderNotMadeYet) {
+  TempFolder root("engine-flat");
+  const std::string dest = root / "not\\made\\yet";
+  ASSERT_EQ(Unpack(Data("flat.7z"), dest), 0);
+  EXPECT_EQ(ReadFile(dest + "\\one.txt"), "flat\n");
+  EXPECT_EQ(ReadFile(dest + "\\two.bin"), std::string(3000000, 'f'));
+}
+
 TEST(Engine, FolderStandingWhereAFileGoesFailsTheExtraction) {
   TempFolder dest("engine-clash");
   qx::test::MakeFolder(dest / "outer");
