@@ -34,7 +34,7 @@ constexpr int kUsageError = 2;
 
 // Part of every archive's input description: a packer that packs
 // differently must say so here.
-const char kPackerVersion[] = "qxpack 2";
+const char kPackerVersion[] = "qxpack 3";
 
 // Only tests pass it: where no 32-bit x86 code runs they pack the x86-64 build.
 const char kTestX64Option[] = "--test-allow-x64-image";
@@ -326,11 +326,15 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // Explicit block size and threads: decodes on two threads, and the bytes
   // do not depend on the packing machine's cores. Modification times only,
   // Windows attributes only (the read-only bit, not the packing user's
-  // umask), and the vector derived from the inputs.
+  // umask), and the vector derived from the inputs. The archiver picks a
+  // branch filter per program from its header; the installer's codec
+  // library decodes the x86 ones only, so a program for another processor
+  // (an ARM64 DLL, an ARM library) goes without.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
                               " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
                               " a -t7z -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
-                              " -mta=off -p" +
+                              " -mta=off -myfd=ARM64 -myfd=ARM -myfd=ARMT -myfd=PPC -myfd=SPARC -myfd=IA64"
+                              " -myfd=RISCV -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
                               Quote(list.string());
   RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
