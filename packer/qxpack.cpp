@@ -34,7 +34,7 @@ constexpr int kUsageError = 2;
 
 // Part of every archive's input description: a packer that packs
 // differently must say so here.
-const char kPackerVersion[] = "qxpack 3";
+const char kPackerVersion[] = "qxpack 4";
 
 // Only tests pass it: where no 32-bit x86 code runs they pack the x86-64 build.
 const char kTestX64Option[] = "--test-allow-x64-image";
@@ -324,7 +324,11 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   for (const fs::path& file : extra) names += file.string() + "\n";
   WriteAll(list, names);
   // Explicit block size and threads: decodes on two threads, and the bytes
-  // do not depend on the packing machine's cores. Modification times only,
+  // do not depend on the packing machine's cores. Level 9 (the match
+  // finder's longer matches, and BCJ2 where the archiver finds x86 code;
+  // no filter for data), a dictionary as large as a block, files grouped
+  // by type: on real programs 2.3 % smaller than level 5 with BCJ, for
+  // 1.2 x the packing time (bench/pack-options). Modification times only,
   // Windows attributes only (the read-only bit, not the packing user's
   // umask), and the vector derived from the inputs. The archiver picks a
   // branch filter per program from its header; the installer's codec
@@ -332,7 +336,7 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // (an ARM64 DLL, an ARM library) goes without.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
                               " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
-                              " a -t7z -y -scsUTF-8 -mx=5 -m0=LZMA2:d=16m:c=32m -mmt=2 -mhe=off -mtm=on -mtc=off"
+                              " a -t7z -y -scsUTF-8 -mx=9 -m0=LZMA2:d=32m:c=32m -mqs -mmt=2 -mhe=off -mtm=on -mtc=off"
                               " -mta=off -myfd=ARM64 -myfd=ARM -myfd=ARMT -myfd=PPC -myfd=SPARC -myfd=IA64"
                               " -myfd=RISCV -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
