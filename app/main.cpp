@@ -29,6 +29,7 @@ using namespace qx::install;
 // Created hidden: it shows only once the archive behind the image passed.
 constexpr DWORD kMainWindowStyle = 0x96CA0000 & ~WS_VISIBLE;
 constexpr wchar_t kDamagedMessage[] = L"安装程序不完整或已损坏，请重新下载。";
+constexpr wchar_t kNoWindowMessage[] = L"无法创建安装程序窗口，请重新启动计算机后再试。";
 
 // Window-driven runs keep the exit codes they always had; unattended ones
 // tell every outcome apart.
@@ -133,6 +134,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Its creation loads the settings, and with them the marker that finds the archive.
   window.Create(nullptr, "QXInstall", kMainWindowStyle, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                 CW_USEDEFAULT);
+  const DWORD createError = ::GetLastError();
+  // Every step of the install runs from the window's messages: without it
+  // (no desktop to make it on, or the desktop's heap used up) the loop
+  // below would end at once, and a window-driven run with 0.
+  if (!::IsWindow(window.GetHWND())) {
+    qx::win::RunLogF("the installer's window could not be made (error %lu)", createError);
+    window.DropWorkFiles();
+    qx::ShowStartupMessage(kNoWindowMessage, qx::kInstallerCaption, MB_OK | MB_ICONERROR);
+    return Finish(ChosenExitCode(kNoWindow, kCancelled));
+  }
   if (qx::payload::CheckOwnArchive().verdict != qx::payload::EnvelopeVerdict::kWhole) {
     RefuseDamagedInstaller(window);
     return 1;

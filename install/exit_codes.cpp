@@ -26,6 +26,7 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
       {14, L"extraction: the archive did not open", L"打开安装压缩包失败"},
       {15, L"extraction: a file in the archive did not open", L"打开安装压缩包中文件失败"},
       {16, L"extraction: an error while unpacking", L"安装过程中出错"},
+      {kNoWindow, L"the system made no window for the installer", L"无法创建安装程序窗口"},
   };
   return kRows;
 }
