@@ -331,14 +331,12 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // 1.2 x the packing time (bench/pack-options). Modification times only,
   // Windows attributes only (the read-only bit, not the packing user's
   // umask), and the vector derived from the inputs. The archiver picks a
-  // branch filter per program from its header; the installer's codec
-  // library decodes the x86 ones only, so a program for another processor
-  // (an ARM64 DLL, an ARM library) goes without.
+  // branch filter per program from its header (ARM64 for an ARM64 DLL, and
+  // so on); the installer's codec library decodes every one of them.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
                               " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
                               " a -t7z -y -scsUTF-8 -mx=9 -m0=LZMA2:d=32m:c=32m -mqs -mmt=2 -mhe=off -mtm=on -mtc=off"
-                              " -mta=off -myfd=ARM64 -myfd=ARM -myfd=ARMT -myfd=PPC -myfd=SPARC -myfd=IA64"
-                              " -myfd=RISCV -p" +
+                              " -mta=off -p" +
                               qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
                               Quote(list.string());
   RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
