@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   PROCESS_MEMORY_COUNTERS memory{};
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
   // The engine sleeps 200 ms before loading the library; that is not work.
-  std::fprintf(stderr, "result %d seconds %.3f peak_working_set_mb %.1f peak_commit_mb %.1f\n", result, seconds - 0.2,
-               memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+  std::fprintf(stderr, "result %d seconds %.3f peak_working_set_mb %.1f peak_commit_mb %.1f threads %u\n", result,
+               seconds - 0.2, memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0,
+               engine.DecoderThreadsUsed());
   return result == 0 ? 0 : 1;
 }

@@ -5,13 +5,16 @@
 #include "Common/MyInitGuid.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "payload/archive_objects.h"
+#include "payload/decoder_threads.h"
 #include "payload/extract.h"
 #include "payload/layout.h"
 #include "payload/payload_password.h"
 #include "win/debug_log.h"
+#include "win/prop_variant.h"
 #include "win/scoped.h"
 #include "win/text_convert.h"
 
@@ -28,13 +31,54 @@ std::wstring BytesToCodeUnits(const std::string& bytes) {
   return wide;
 }
 
-// Two decoder threads at most; one where only two processors run and files
-// are written, so that the writer threads have the other.
-uint32_t DefaultDecoderThreads(bool testOnly) {
+// What the thread rule needs to know of an opened archive.
+qx::payload::PayloadShape ShapeOf(IInArchive* archive) {
+  qx::payload::PayloadShape shape;
+  qx::win::ScopedPropVariant prop;
+  if (archive->GetArchiveProperty(kpidMethod, prop.Receive()) == S_OK && prop->vt == VT_BSTR)
+    shape.dictionaryBytes = qx::payload::Lzma2DictionaryFromMethods(qx::win::WideToUtf8(prop->bstrVal)).value_or(0);
+  if (archive->GetArchiveProperty(kpidPhySize, prop.Receive()) == S_OK && prop->vt == VT_UI8)
+    shape.packedBytes = prop->uhVal.QuadPart;
+  UInt32 items = 0;
+  archive->GetNumberOfItems(&items);
+  for (UInt32 i = 0; i < items; ++i) {
+    if (archive->GetProperty(i, kpidSize, prop.Receive()) == S_OK && prop->vt == VT_UI8)
+      shape.unpackedBytes += prop->uhVal.QuadPart;
+  }
+  return shape;
+}
+
+// The machine's processors, or QX_DECODER_PROCESSORS (1 to 64) where a
+// bench stands in for a larger machine: the memory budget holds either way.
+uint32_t ProcessorsToCount() {
+  char text[8] = {};
+  const DWORD n = ::GetEnvironmentVariableA("QX_DECODER_PROCESSORS", text, sizeof text);
+  if (n > 0 && n < sizeof text) {
+    const unsigned long processors = std::strtoul(text, nullptr, 10);
+    if (processors >= 1 && processors <= 64) return processors;
+  }
   SYSTEM_INFO system;
   ::GetSystemInfo(&system);
-  if (system.dwNumberOfProcessors > 2) return 2;
-  return testOnly && system.dwNumberOfProcessors == 2 ? 2 : 1;
+  return system.dwNumberOfProcessors;
+}
+
+// Threads and the memory limit that keeps them; the library's own default
+// is one thread per processor, planned at far more memory than it takes.
+uint32_t ChooseThreads(IInArchive* archive, uint32_t forced, bool testOnly) {
+  CMyComPtr<ISetProperties> properties;
+  archive->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(&properties));
+  if (!properties) return 1;
+  const qx::payload::PayloadShape shape = ShapeOf(archive);
+  const uint32_t threads = forced ? forced : qx::payload::ChooseDecoderThreads(ProcessorsToCount(), shape, !testOnly);
+  const wchar_t* names[] = {L"mt", L"memuse"};
+  PROPVARIANT values[2];
+  values[0].vt = VT_UI4;
+  values[0].ulVal = threads;
+  values[1].vt = VT_UI8;
+  values[1].uhVal.QuadPart = qx::payload::CodecMemoryLimit(threads, shape);
+  properties->SetProperties(names, values, 2);
+  qx::win::DebugLogW(L"解压线程数%u\n", threads);
+  return threads;
 }
 
 }  // namespace
@@ -99,16 +143,6 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
     std::fputs("Can not get class object\n", stdout);
     return kNoArchiveReader;
   }
-  // Not the library's default of one thread per core: each costs memory.
-  CMyComPtr<ISetProperties> properties;
-  archive->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(&properties));
-  if (properties) {
-    const wchar_t* names[] = {L"mt"};
-    PROPVARIANT threads;
-    threads.vt = VT_UI4;
-    threads.ulVal = decoderThreads_ ? decoderThreads_ : DefaultDecoderThreads(testOnly);
-    properties->SetProperties(names, &threads, 1);
-  }
   auto* fileSpec = new CInFileStream;
   CMyComPtr<IInStream> file(fileSpec);
   if (!fileSpec->Open(widePath)) {
@@ -126,6 +160,7 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
       return kArchiveNotOpened;
     }
   }
+  decoderThreadsUsed_ = ChooseThreads(archive, decoderThreads_, testOnly);
 
   auto* callbackSpec = new CArchiveExtractCallback;
   CMyComPtr<IArchiveExtractCallback> callback(callbackSpec);

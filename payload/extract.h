@@ -43,12 +43,12 @@ class CExtractManager {
   // GBK path of the codec library; empty means "no usable library".
   void SetLibraryPath(const std::string& path);
   std::wstring GetLibraryPath() const;
-  // The payload's blocks decode in parallel, each thread with about 50 MB of
-  // its own; more than two only cost memory a 32-bit process may not have.
-  // 0, the default: two where more than two processors run, else one, which
-  // leaves the other to the threads that write the small files (two again
-  // when only testing, which writes nothing).
+  // The payload's blocks decode in parallel, each thread with a block's
+  // memory of its own. 0, the default: the archive's shape and the processors decide
+  // (payload/decoder_threads.h).
   void SetDecoderThreads(uint32_t threads);
+  // The threads the last extraction or test decoded on.
+  uint32_t DecoderThreadsUsed() const { return decoderThreadsUsed_; }
 
   // Unpacks the archive found at or behind searchStart in archivePath into
   // destination. An empty password leaves encrypted items unreadable.
@@ -77,6 +77,7 @@ class CExtractManager {
   ExtractProgressCallback callback_ = nullptr;
   bool progressEnabled_ = false;
   uint32_t decoderThreads_ = 0;
+  uint32_t decoderThreadsUsed_ = 0;
   std::atomic<bool> stopRequested_{false};
   std::wstring libraryPath_;
 };
