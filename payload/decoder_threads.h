@@ -14,18 +14,17 @@ struct PayloadShape {
   uint64_t unpackedBytes = 0;    // the sum of its files' sizes
 };
 
-// Memory the decoder threads may take together, beside the ~60 MB the rest
-// of an install holds at its peak (pages, skin, the writers' queue), so that
-// a whole install stays under 300 MB.
+// Memory the decoder threads may take together, beside the ~80 MB the rest
+// of an install holds at its peak (pages, skin, the writers' queue, Wine's
+// or Windows' own share), so that a whole install stays under 300 MB.
 constexpr uint64_t kDecoderMemoryBudget = 224ull << 20;
 
 // The LZMA2 dictionary named in an archive's method text ("LZMA2:25 BCJ2
 // 7zAES", "LZMA2:48m", "LZMA2:1536k"), or nothing when it names none.
 std::optional<uint64_t> Lzma2DictionaryFromMethods(const std::string& methods);
 
-// The memory one decoder thread holds: a block's output (the packer makes
-// blocks no larger than the dictionary) and its input, which is the packed
-// share of that.
+// The memory one decoder thread holds at most: a block's output (the packer
+// makes blocks no larger than the dictionary) and its input.
 uint64_t MemoryPerDecoderThread(const PayloadShape& shape);
 
 // Threads for an extraction on `processors` processors. Mostly stored data
