@@ -20,7 +20,7 @@ enum ExitCode : int {
   kNotEnoughSpace = 8,    // nothing changed
   kFilesInUse = 9,        // files of the earlier install stayed in use: nothing changed
   kExtractionFailedBase = 10,  // 11..16: extraction result -1..-6; the earlier install is back
-  kNoWindow = 17,              // the system made no window for the installer (no desktop, or its heap full): nothing changed
+  kNoWindow = 17,  // the system made no window for the installer (no desktop, or its heap full): nothing changed
 };
 
 // 11 for -1 ... 16 for -6; another result gives 16 (an error while unpacking).
