@@ -24,10 +24,9 @@ std::optional<uint64_t> Lzma2DictionaryFromMethods(const std::string& methods) {
     value = value * 10 + static_cast<uint64_t>(methods[i] - '0');
   if (digits == 0 || (i < methods.size() && std::isdigit(static_cast<unsigned char>(methods[i])))) return std::nullopt;
   const char unit = i < methods.size() ? methods[i] : ' ';
-  const bool wordEnds = [&](size_t end) {
-    return end >= methods.size() || methods[end] == ' ';
-  }(unit == 'k' || unit == 'm' || unit == 'b' ? i + 1 : i);
-  if (!wordEnds) return std::nullopt;
+  const bool hasUnit = unit == 'k' || unit == 'm' || unit == 'b';
+  const size_t end = hasUnit ? i + 1 : i;
+  if (end < methods.size() && methods[end] != ' ') return std::nullopt;
   uint64_t bytes = 0;
   switch (unit) {
     case 'k':
