@@ -53,7 +53,7 @@ function(qx_add_wine_test name)
     add_test(NAME wine.${arch}.${name}
              COMMAND "${CMAKE_SOURCE_DIR}/tests/support/wine-run" ${arch} "$<TARGET_FILE:${name}>")
     set_tests_properties(wine.${arch}.${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-                         ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT};QX_GUI=$<BOOL:${T_GUI}>")
+                         ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT};QX_GUI=$<BOOL:${T_GUI}>;QX_DESKTOP_READY=$<TARGET_FILE:desktop_ready>")
   endforeach()
 endfunction()
 

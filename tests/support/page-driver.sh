@@ -14,9 +14,18 @@ patience=${QX_PAGE_PATIENCE:-1}
 tries() { seq $(($1 * patience)); }
 
 shot() { import -window root "$shots/$scenario-$1.png" 2>/dev/null; }
+# What Wine itself says while running the programs under test (its own
+# fixme lines aside) is kept beside the prefix for a failure to show.
+wine_said=$WINEPREFIX/wine-said.log
 fail() {
   echo "FAIL [$arch $scenario]: $*" >&2
   shot failure
+  {
+    echo "  display ${DISPLAY:-none}: $(xdpyinfo >/dev/null 2>&1 && echo answers || echo 'does not answer')"
+    echo "  windows shown: $(xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do printf '[%s] ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
+    [ -z "$pid" ] || echo "  installer (pid $pid): $(kill -0 "$pid" 2>/dev/null && echo running || echo ended)"
+    [ -s "$wine_said" ] && grep -v '^[0-9a-f]*:fixme:' "$wine_said" | tail -n 15 | sed 's/^/  wine: /'
+  } >&2
   exit 1
 }
 
@@ -70,7 +79,7 @@ click() { # layout x y
 
 start_installer() {
   # setup_words: the command line's words after the program, if any.
-  wine "$setup" ${setup_words[@]+"${setup_words[@]}"} >/dev/null 2>&1 &
+  wine "$setup" ${setup_words[@]+"${setup_words[@]}"} >/dev/null 2>>"$wine_said" &
   pid=$!
   win=$(find_window QXInstall 40)
   [ -n "$win" ] || fail "the main window did not appear"

@@ -171,7 +171,7 @@ expect_refused_at_start() { # name setup
   local allowed=$install_tests/../../support/wine-noise.allow seen=$states/$1.home-seen text watcher
   take "before-$1"
   setup=$2
-  wine "$setup" >/dev/null 2>&1 &
+  wine "$setup" >/dev/null 2>>"$wine_said" &
   pid=$!
   (while kill -0 "$pid" 2>/dev/null; do
     xdotool search --onlyvisible --name '^QXInstall$' >/dev/null 2>&1 && touch "$seen"
