@@ -1,7 +1,9 @@
 #include "core/text.h"
 
-#include <charconv>
-#include <system_error>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace qx {
 
@@ -17,17 +19,40 @@ bool IsNumericValue(std::string_view text) {
   // As a double's stream extraction reads it, without the stream machinery
   // (which would bring the whole locale library into the installer): any
   // white space first, one optional sign, decimal digits only (no inf, nan
-  // or hex), nothing out of range, then blanks only.
+  // or hex), nothing out of range, then blanks only. The form is checked
+  // here; strtod, already in the program, only judges the range (the
+  // library's from_chars for doubles would add 42 KB to the image).
   size_t pos = text.find_first_not_of(" \t\n\v\f\r");
   if (pos == std::string_view::npos) return false;
-  size_t digits = pos + (text[pos] == '+' || text[pos] == '-' ? 1 : 0);
-  if (text[pos] == '+') pos = digits;  // from_chars takes only a minus
-  if (digits >= text.size() || !(text[digits] == '.' || (text[digits] >= '0' && text[digits] <= '9'))) return false;
-  double number = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data() + pos, end, number, std::chars_format::general);
-  if (error != std::errc()) return false;
-  return TrimBlanks(std::string_view(stop, static_cast<size_t>(end - stop))).empty();
+  const size_t start = pos;
+  if (text[pos] == '+' || text[pos] == '-') ++pos;
+  auto digitsFrom = [&text](size_t at) {
+    size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end;
+  };
+  size_t end = digitsFrom(pos);
+  bool mantissa = end > pos;
+  if (end < text.size() && text[end] == '.') {
+    const size_t fraction = end + 1;
+    end = digitsFrom(fraction);
+    mantissa = mantissa || end > fraction;
+  }
+  if (!mantissa) return false;
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    size_t exponent = end + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    const size_t exponentEnd = digitsFrom(exponent);
+    if (exponentEnd == exponent) return false;  // "1e" is not read as 1
+    end = exponentEnd;
+  }
+  if (!TrimBlanks(text.substr(end)).empty()) return false;
+  const std::string number(text.substr(start, end - start));
+  errno = 0;
+  const double value = std::strtod(number.c_str(), nullptr);
+  // Too large, or too small to be anything but zero; tiny (subnormal)
+  // numbers still count.
+  return !(errno == ERANGE && (value == 0 || std::isinf(value)));
 }
 
 KeyValue SplitEntry(std::string_view entry) {

@@ -35,6 +35,10 @@ TEST(NumericFlag, ReadsAsStreamExtractionOfADouble) {
   for (const char* v : {"+5", ".5", "5.", "\n7", "-0", "1E-3", "007"}) EXPECT_TRUE(IsNumericValue(v)) << v;
   for (const char* v : {"inf", "nan", "-inf", "1e", ".", "+", "+-1", "--1", "1e999", "0x10", "1,5"})
     EXPECT_FALSE(IsNumericValue(v)) << v;
+  // The range: what rounds to infinity or to zero is out, tiny numbers are in.
+  for (const char* v : {"1e308", "-1e-310", "2.4703282292062328e-324", "0e999"}) EXPECT_TRUE(IsNumericValue(v)) << v;
+  for (const char* v : {"1.8e308", "-1e-400", "2.4703282292062327e-324", "1e+", "1.5e-"})
+    EXPECT_FALSE(IsNumericValue(v)) << v;
 }
 
 TEST(ZeroList, ParsesByCountEvenWithoutTheFinalZero) {
