@@ -29,11 +29,32 @@ fail() {
   exit 1
 }
 
+# The visible windows whose name matches $1, one id a line; fails when none
+# does. This xdotool's search ends with "BadWindow" when any window on the
+# display goes away while it looks (fixed in later xdotool): a search that
+# ended so says nothing about the window looked for and is made again. Taken
+# as "no window", it once failed a run whose installer was still starting.
+visible_windows() {
+  local out
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    out=$(xdotool search --onlyvisible --name "$1" 2>&1)
+    [[ $out == *"X Error"* ]] || break
+  done
+  grep -E '^[0-9]+$' <<<"$out"
+}
 # A visible top-level window titled exactly $1, waited for up to $2 seconds.
-find_window() { timeout $((${2:-20} * patience)) xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+find_window() {
+  local deadline=$((SECONDS + ${2:-20} * patience)) found
+  while :; do
+    found=$(visible_windows "^$1\$" | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 window_gone() {
   for _ in $(tries 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    visible_windows "^$1\$" >/dev/null || return 0
     sleep 0.1
   done
   return 1
@@ -91,7 +112,7 @@ start_installer() {
   settle
 }
 
-alive() { kill -0 "$pid" 2>/dev/null && xdotool search --onlyvisible --name '^QXInstall$' >/dev/null 2>&1; }
+alive() { kill -0 "$pid" 2>/dev/null && visible_windows '^QXInstall$' >/dev/null; }
 
 expect_exit() { # code [pid]
   local p=${2:-$pid}
