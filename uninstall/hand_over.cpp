@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "app/listed_removal.h"
 #include "core/path.h"
 #include "win/debug_log.h"
 #include "win/own_program.h"
@@ -16,16 +19,51 @@ void DeleteCopy(const std::wstring& copy) {
 
 uint64_t HandleNumber(HANDLE handle) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)); }
 
+// A name of our own in `folder` (with its trailing "\"): never a file that was there.
+std::wstring FreshName(const std::wstring& folder, const wchar_t* prefix, int attempt) {
+  return folder + prefix + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".exe";
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring VolumeOf(const std::wstring& path) {
+  wchar_t volume[MAX_PATH + 1] = {};
+  return ::GetVolumePathNameW(path.c_str(), volume, MAX_PATH) ? std::wstring(volume) : std::wstring();
+}
+
+// A rename only: a copy to another volume would leave the running image behind.
+std::wstring MoveTo(const std::wstring& file, const std::wstring& folder, const wchar_t* prefix) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring path = FreshName(folder, prefix, attempt);
+    if (Exists(path)) continue;
+    if (::MoveFileExW(file.c_str(), path.c_str(), 0)) return path;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return {};
+}
+
+// A box's text is a few lines; anything longer is no report of ours.
+constexpr int32_t kLongestText = 16 << 10;
+
+bool ReadAll(HANDLE pipe, void* buffer, size_t size) {
+  char* at = static_cast<char*>(buffer);
+  while (size > 0) {
+    DWORD read = 0;
+    if (!::ReadFile(pipe, at, static_cast<DWORD>(size), &read, nullptr) || read == 0) return false;
+    at += read;
+    size -= read;
+  }
+  return true;
+}
+
 }  // namespace
 
 TemporaryCopy CopyDeletedOnClose(const std::wstring& program, const std::wstring& folder) {
   TemporaryCopy copy;
   if (program.empty() || folder.empty()) return copy;
-  // A name of our own: never a file that was there.
   for (int attempt = 0; attempt < 100 && copy.path.empty(); ++attempt) {
-    const std::wstring path = folder + L"qx-uninstall-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(attempt) + L".exe";
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    const std::wstring path = FreshName(folder, L"qx-uninstall-", attempt);
+    if (Exists(path)) continue;
     if (::CopyFileW(program.c_str(), path.c_str(), TRUE)) {
       copy.path = path;
     } else if (::GetLastError() != ERROR_FILE_EXISTS) {
@@ -48,19 +86,44 @@ std::wstring TemporaryFolder() {
   return n > 0 && n <= MAX_PATH ? std::wstring(buffer, n) : std::wstring();
 }
 
-int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent) {
+std::wstring MoveOutOfFolder(const std::wstring& file, const std::wstring& folder) {
+  const std::wstring temp = TemporaryFolder();
+  if (!temp.empty() && SameFileName(VolumeOf(temp), VolumeOf(folder))) {
+    const std::wstring moved = MoveTo(file, temp, L"qx-uninstall-");
+    if (!moved.empty()) return moved;
+  }
+  const std::wstring beside = ParentFolder(folder);
+  if (beside.empty()) return {};
+  const std::wstring moved = MoveTo(file, JoinPath(beside, L""), L"~qx-uninstall-");
+  if (!moved.empty()) ::SetFileAttributesW(moved.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return moved;
+}
+
+void DeleteMovedImage(const std::wstring& moved) {
+  if (moved.empty()) return;
+  ::SetFileAttributesW(moved.c_str(), FILE_ATTRIBUTE_NORMAL);
+  // The system lets go of an ended process's image a moment after its end.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (::DeleteFileW(moved.c_str()) || !Exists(moved)) return;
+    ::Sleep(50);
+  }
+  win::DebugLogW(L"uninstall: %ls goes at the next start (%lu)\n", moved.c_str(), ::GetLastError());
+  ::MoveFileExW(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+WorkerReport RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent) {
   // Held by us until the worker runs, then by the worker alone.
   TemporaryCopy copy = CopyDeletedOnClose(win::OwnProgramPath(), TemporaryFolder());
-  if (!copy.deleteOnClose.Valid()) return kFailed;
+  if (!copy.deleteOnClose.Valid()) return {};
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!::CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return kFailed;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {};
   win::ScopedHandle reader(readEnd), writer(writeEnd);
   ::SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
   win::ScopedHandle self;
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), self.Receive(),
                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
-    return kFailed;
+    return {};
 
   Arguments worker;
   worker.silent = silent;
@@ -78,15 +141,19 @@ int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgra
   if (!::CreateProcessW(copy.path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, temp.c_str(), &startup,
                         &process)) {
     win::DebugLogW(L"uninstall: the worker did not start (%lu)\n", ::GetLastError());
-    return kFailed;  // closing the handle deletes the copy
+    return {};  // closing the handle deletes the copy
   }
   win::ScopedHandle thread(process.hThread), child(process.hProcess);
   copy.deleteOnClose.Reset();
   writer.Reset();  // the worker holds the only writer: its end ends our read
-  int code = kFailed;
-  DWORD read = 0;
-  if (!::ReadFile(reader.Get(), &code, sizeof code, &read, nullptr) || read != sizeof code) code = kFailed;
-  return code;
+  // The code, the text's length in characters, the text.
+  WorkerReport report;
+  int32_t head[2] = {};
+  if (!ReadAll(reader.Get(), head, sizeof head) || head[1] < 0 || head[1] > kLongestText) return {};
+  report.text.resize(static_cast<size_t>(head[1]));
+  if (!ReadAll(reader.Get(), report.text.data(), report.text.size() * sizeof(wchar_t))) return {};
+  report.code = head[0];
+  return report;
 }
 
 Original::Original(const Arguments& args) {
@@ -97,10 +164,14 @@ Original::Original(const Arguments& args) {
   if (id != 0 && id != ::GetCurrentProcessId()) process_.Reset(process);
 }
 
-void Original::ReportResult(int code) {
+void Original::ReportResult(int code, const std::wstring& text) {
   if (!pipe_.Valid()) return;
+  const std::wstring shown = text.substr(0, kLongestText);
+  const int32_t head[2] = {code, static_cast<int32_t>(shown.size())};
+  std::string message(reinterpret_cast<const char*>(head), sizeof head);
+  message.append(reinterpret_cast<const char*>(shown.data()), shown.size() * sizeof(wchar_t));
   DWORD written = 0;
-  ::WriteFile(pipe_.Get(), &code, sizeof code, &written, nullptr);
+  ::WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
   pipe_.Reset();
 }
 

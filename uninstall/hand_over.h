@@ -3,6 +3,10 @@
 // temporary folder (the worker) and waits for its result. The copy is
 // opened delete-on-close and that handle is inherited by the worker, so
 // the system deletes the copy when the worker ends: nothing stays behind.
+// A running image can be renamed, though: the worker moves the original's
+// out of the install folder, so that the folder is gone before the
+// original (the process its caller waits for) ends, and deletes it once
+// the original has ended.
 #pragma once
 
 #include <string>
@@ -27,9 +31,27 @@ struct TemporaryCopy {
 };
 TemporaryCopy CopyDeletedOnClose(const std::wstring& program, const std::wstring& folder);
 
-// In the original: starts the worker for `folder` and returns the exit code
-// it reports (kFailed when it cannot be started or ends without a word).
-int RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent);
+// What the worker hands back: the original's exit code and the text of the
+// last box, which the original shows (the process its caller started ends
+// last, after the user read it).
+struct WorkerReport {
+  int code = kFailed;
+  std::wstring text;
+};
+
+// In the original: starts the worker for `folder` and returns what it
+// reports (kFailed without a text when it cannot be started or ends
+// without a word).
+WorkerReport RunWorkerCopy(const std::wstring& folder, const std::wstring& originalProgram, bool silent);
+
+// Renames `file` (the original's running image) out of `folder` to a fresh
+// name on the same volume: the temporary folder when it is on that volume,
+// else a hidden name beside `folder`. Returns the new path, empty when it
+// could not move.
+std::wstring MoveOutOfFolder(const std::wstring& file, const std::wstring& folder);
+// Once the original has ended: deletes the moved image, or has the system
+// delete it at the next start when it cannot.
+void DeleteMovedImage(const std::wstring& moved);
 
 // In the worker: the original, waiting for the result.
 class Original {
@@ -40,8 +62,8 @@ class Original {
   explicit Original(const Arguments& args);
   bool Valid() const { return pipe_.Valid() && process_.Valid(); }
 
-  // Once: the original ends with this code.
-  void ReportResult(int code);
+  // Once: the original shows `text` (unless silent) and ends with `code`.
+  void ReportResult(int code, const std::wstring& text);
   // True when the original has ended within the time.
   bool WaitForEnd(unsigned long milliseconds);
 

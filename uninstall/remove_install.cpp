@@ -9,6 +9,7 @@
 #include "app/work_folder.h"
 #include "core/path.h"
 #include "system/auto_start.h"
+#include "uninstall/hand_over.h"
 #include "system/pinned_shortcuts.h"
 #include "system/processes.h"
 #include "system/shortcuts.h"
@@ -53,7 +54,8 @@ RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& or
   // The main program goes last: while it is there, a second try can still
   // prove that this folder is the product's.
   const std::wstring mainProgram = win::GbkToWide(record.values.displayIcon);
-  std::vector<std::wstring> files = ListedPaths(record, false);
+  const std::vector<std::wstring> listed = ListedPaths(record, false);
+  std::vector<std::wstring> files = listed;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [&](const std::wstring& f) {
                                return IsRecordFile(f) || SameFileName(f, originalProgram) ||
@@ -62,40 +64,70 @@ RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& or
               files.end());
   outcome.held = DeleteListedFiles(record.folder, files);
   if (outcome.held.empty()) outcome.held = RemoveReportFiles(record.ansiFolder);
+  // The original's running image cannot be deleted, but it can leave the
+  // folder, so that the folder is gone before the original ends.
+  const std::wstring original = JoinPath(record.folder, originalProgram);
+  const bool originalListed = std::any_of(listed.begin(), listed.end(),
+                                          [&](const std::wstring& f) { return SameFileName(f, originalProgram); });
+  if (outcome.held.empty() && originalListed && !ReachedThroughLink(record.folder, originalProgram) &&
+      WideFileExists(original)) {
+    outcome.movedOriginal = MoveOutOfFolder(original, record.folder);
+    if (outcome.movedOriginal.empty()) {
+      win::DebugLogW(L"uninstall: the uninstaller could not leave the folder (%lu)\n", ::GetLastError());
+      outcome.held.push_back(originalProgram);
+    }
+  }
   if (outcome.held.empty()) outcome.held = DeleteListedFiles(record.folder, {mainProgram});
+  if (outcome.held.empty()) {
+    const UninstallValues& values = record.values;
+    RemoveDesktopShortcut(values.displayName);
+    RemoveStartMenuFolders();
+    RemoveTaskbarPin(record.ansiFolder, values.displayName, values.displayIcon);
+    RemovePinnedShortcuts(JoinPath(record.ansiFolder, values.displayIcon));
+    RemoveAutoStartShortcuts();
+    std::vector<std::wstring> recordFiles;
+    for (const std::wstring& file : listed)
+      if (IsRecordFile(file)) recordFiles.push_back(file);
+    outcome.held = DeleteListedFiles(record.folder, recordFiles);
+  }
   if (!outcome.held.empty()) {
+    // The entry stays with the record, and the uninstaller it starts with them.
     outcome.code = kIncomplete;
+    if (!outcome.movedOriginal.empty() && ::MoveFileExW(outcome.movedOriginal.c_str(), original.c_str(), 0))
+      outcome.movedOriginal.clear();
     return outcome;
   }
-  const UninstallValues& values = record.values;
-  RemoveDesktopShortcut(values.displayName);
-  RemoveStartMenuFolders();
-  RemoveTaskbarPin(record.ansiFolder, values.displayName, values.displayIcon);
-  RemovePinnedShortcuts(JoinPath(record.ansiFolder, values.displayIcon));
-  RemoveAutoStartShortcuts();
-  std::vector<std::wstring> recordFiles;
-  for (const std::wstring& file : ListedPaths(record, false))
-    if (IsRecordFile(file)) recordFiles.push_back(file);
-  outcome.held = DeleteListedFiles(record.folder, recordFiles);
-  if (!outcome.held.empty()) {
-    outcome.code = kIncomplete;  // the entry stays with the record: the install is not gone
-    return outcome;
-  }
-  if (!RemoveUninstallEntry(values.regeditKeyName)) win::DebugLog("uninstall: the entry stayed\n");
+  if (!RemoveUninstallEntry(record.values.regeditKeyName)) win::DebugLog("uninstall: the entry stayed\n");
   return outcome;
 }
 
-std::vector<std::wstring> FinishRemoval(const InstallRecord& record, const std::wstring& originalProgram) {
-  std::vector<std::wstring> listed = ListedPaths(record, false);
-  const bool originalListed = std::any_of(listed.begin(), listed.end(),
-                                          [&](const std::wstring& f) { return SameFileName(f, originalProgram); });
-  if (originalListed) DeleteListedFiles(record.folder, {originalProgram});
+Remains FinishRemoval(const InstallRecord& record) {
   std::vector<std::wstring> folders;
   for (const std::string& folder : payload::FoldersDeepestFirst(record.items))
     folders.push_back(win::Utf8ToWide(folder));
   RemoveEmptiedFolders(record.folder, folders);
+  Remains remains;
+  std::vector<std::wstring> listed = ListedPaths(record, false);
   listed.insert(listed.end(), folders.begin(), folders.end());
-  return UnlistedItems(record.folder, listed);
+  remains.kept = UnlistedItems(record.folder, listed);
+  const DWORD top = ::GetFileAttributesW(record.folder.c_str());
+  if (top == INVALID_FILE_ATTRIBUTES || IsLinkAttributes(top)) return remains;
+  // Asked only when the folder stayed: a listed folder that stays without
+  // anything of the user's in it could not go.
+  std::vector<std::wstring> keptKeys;
+  for (const std::wstring& item : remains.kept) keptKeys.push_back(FileNameKey(item));
+  for (const std::wstring& folder : folders) {
+    const DWORD attributes = ::GetFileAttributesW(JoinPath(record.folder, folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLinkAttributes(attributes) ||
+        ReachedThroughLink(record.folder, folder))
+      continue;
+    const std::wstring prefix = FileNameKey(folder) + L"\\";
+    if (std::none_of(keptKeys.begin(), keptKeys.end(),
+                     [&](const std::wstring& key) { return key.compare(0, prefix.size(), prefix) == 0; }))
+      remains.left.push_back(folder);
+  }
+  if (remains.kept.empty()) remains.left.push_back(L"");
+  return remains;
 }
 
 }  // namespace qx::uninstall

@@ -1,7 +1,8 @@
 // uninstall.exe: removes the install it stands in, and only that. Started
 // from the install folder it proves the install, asks, and hands the work
 // to a temporary copy of itself (see hand_over.h); "/S" does the same
-// without any window, the exit code saying what happened.
+// without any window, the exit code saying what happened. The process
+// started ends last, once the install is gone (or said why not).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -36,6 +37,17 @@ int Say(bool silent, const InstallRecord& record, const std::wstring& text, UINT
   return code;
 }
 
+UINT IconFor(int code) {
+  switch (code) {
+    case kRemoved:
+      return MB_ICONINFORMATION;
+    case kFailed:
+      return MB_ICONERROR;
+    default:
+      return MB_ICONWARNING;
+  }
+}
+
 int Refuse(bool silent, const InstallRecord& record, Refusal refusal) {
   return Say(silent, record, RefusalText(refusal, record.displayName, record.folder, record.entryFolder),
              MB_ICONWARNING, kRefused);
@@ -57,29 +69,39 @@ int RunOriginal(const Arguments& args) {
       ::MessageBoxW(nullptr, ConfirmText(record.displayName).c_str(), Caption(record.displayName).c_str(),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
     return kCancelled;
-  const int code = RunWorkerCopy(record.folder, program, args.silent);
-  if (code == kFailed) return Say(args.silent, record, FailedText(record.displayName), MB_ICONERROR, kFailed);
-  return code;
+  const WorkerReport report = RunWorkerCopy(record.folder, program, args.silent);
+  if (report.text.empty() && report.code == kFailed)
+    return Say(args.silent, record, FailedText(record.displayName), MB_ICONERROR, kFailed);
+  return report.text.empty() ? report.code : Say(args.silent, record, report.text, IconFor(report.code), report.code);
 }
 
 // The temporary copy: proves the install again (it trusts no command
-// line), removes it, lets the original end, then finishes.
+// line), removes it all, and hands the outcome to the original, which
+// shows it; once the original has ended, its moved image goes.
 int RunWorker(const Arguments& args) {
   Original original(args);
   if (!original.Valid()) return kFailed;
   InstallRecord record;
   const Refusal refusal = ProveInstall(args.folder, record);
   if (refusal != Refusal::kProved) {
-    original.ReportResult(kRefused);
-    return Refuse(args.silent, record, refusal);
+    original.ReportResult(kRefused, RefusalText(refusal, record.displayName, record.folder, record.entryFolder));
+    return kRefused;
   }
   const RemovalOutcome outcome = RemoveInstall(record, args.originalProgram);
-  original.ReportResult(outcome.code);
-  if (outcome.code == kIncomplete)
-    return Say(args.silent, record, IncompleteText(record.displayName, outcome.held), MB_ICONWARNING, kIncomplete);
-  original.WaitForEnd(30000);
-  const std::vector<std::wstring> kept = FinishRemoval(record, args.originalProgram);
-  return Say(args.silent, record, DoneText(record.displayName, record.folder, kept), MB_ICONINFORMATION, outcome.code);
+  int code = outcome.code;
+  if (code == kIncomplete) {
+    original.ReportResult(code, IncompleteText(record.displayName, outcome.held));
+  } else {
+    const Remains remains = FinishRemoval(record);
+    code = remains.left.empty() ? kRemoved : kLeftOver;
+    original.ReportResult(code, code == kRemoved ? DoneText(record.displayName, record.folder, remains.kept)
+                                                 : LeftOverText(record.displayName, record.folder, remains.left));
+  }
+  if (!outcome.movedOriginal.empty()) {
+    original.WaitForEnd(INFINITE);
+    DeleteMovedImage(outcome.movedOriginal);
+  }
+  return code;
 }
 
 }  // namespace

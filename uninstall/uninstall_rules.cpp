@@ -136,6 +136,14 @@ std::wstring FailedText(std::wstring_view displayName) {
   return L"无法启动卸载(临时文件夹不可写?)。" + std::wstring(displayName) + L"未做任何更改。";
 }
 
+std::wstring LeftOverText(std::wstring_view displayName, std::wstring_view folder,
+                          const std::vector<std::wstring>& left) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& name : left) names.push_back(name.empty() ? std::wstring(folder) : name);
+  return std::wstring(displayName) + L"已卸载，但以下内容正在使用，无法删除:\n" + NameLines(names, 15) + L"\n位于 " +
+         std::wstring(folder) + L"\n请关闭相关程序后手动删除。";
+}
+
 bool ReportSettingsAreTheInstallers(std::string_view text, std::string_view installFolder) {
   std::string section;
   bool namesThisFolder = false;

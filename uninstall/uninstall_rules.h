@@ -16,6 +16,7 @@ enum ExitCode : int {
   kRefused = 2,     // not provably an install of the product: nothing changed
   kIncomplete = 3,  // files stayed in use: the entry and the uninstaller stay for another try
   kFailed = 4,      // the uninstaller could not run its work
+  kLeftOver = 5,    // removed and unregistered, but part of the folder could not go (in use)
 };
 
 struct Arguments {
@@ -76,6 +77,10 @@ std::wstring RefusalText(Refusal refusal, std::wstring_view displayName, std::ws
 std::wstring DoneText(std::wstring_view displayName, std::wstring_view folder, const std::vector<std::wstring>& kept);
 std::wstring IncompleteText(std::wstring_view displayName, const std::vector<std::wstring>& held);
 std::wstring FailedText(std::wstring_view displayName);
+// `left`: what of the install stayed after its entry went, relative to the
+// folder ("" for the folder itself).
+std::wstring LeftOverText(std::wstring_view displayName, std::wstring_view folder,
+                          const std::vector<std::wstring>& left);
 
 // At most `limit` lines of names, then how many more there are.
 std::wstring NameLines(const std::vector<std::wstring>& names, size_t limit);

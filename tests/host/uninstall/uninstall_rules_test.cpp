@@ -101,6 +101,9 @@ TEST(UninstallTexts, NameWhatStaysAndCapTheList) {
   EXPECT_NE(lines.find(L"共40项"), std::wstring::npos);
   EXPECT_NE(RefusalText(Refusal::kEntryElsewhere, L"岚舟模拟器", L"D:\\Q", L"C:\\").find(L"C:\\"), std::wstring::npos);
   EXPECT_EQ(RefusalText(Refusal::kProved, L"n", L"f", L""), L"");
+  // What could not go is named, the folder itself by its path.
+  const std::wstring left = LeftOverText(L"岚舟模拟器", L"D:\\Q", {L"docs", L""});
+  EXPECT_NE(left.find(L"    docs\n    D:\\Q\n"), std::wstring::npos) << left;
 }
 
 TEST(UninstallReportSettings, OnlyTheInstallersOwnFileForThisFolderGoes) {

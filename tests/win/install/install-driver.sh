@@ -224,12 +224,14 @@ entry_value() { probe reg $entry_view "$entry_key" | sed -n "s/^$1|REG_SZ|//p"; 
 # The program of a command line whose program may be quoted, as wine takes it.
 unquoted() { local p=${1#\"}; echo "${p%\"}"; }
 
-uninstaller_pid=
-# Starts a Windows program line as the shell would (the program, then words).
+uninstaller_pid= uninstaller_program=
+# Starts a Windows program line as the shell would (the program, then
+# words), waited for by the probe as a deployment tool waits: it notes what
+# of the install is still there the moment the program ends.
 start_uninstaller() { # program [word...]
-  local program
-  program=$(unquoted "$1"); shift
-  wine "$program" "$@" >/dev/null 2>&1 &
+  uninstaller_program=$(unquoted "$1"); shift
+  wine "$probe" run "\"$uninstaller_program\"${*:+ $*}" "$uninstaller_program" "${uninstaller_program%\\*}" \
+    >"$states/at-exit" 2>/dev/null &
   uninstaller_pid=$!
 }
 # The uninstaller's temporary worker has ended (and with it its file).
@@ -237,9 +239,22 @@ expect_no_worker() {
   for _ in $(tries 100); do probe running qx-uninstall- >/dev/null || break; sleep 0.1; done
   ! probe running qx-uninstall- >/dev/null || fail "the uninstaller's worker did not end"
 }
-# The original's exit code, and no worker left once it is done.
-expect_uninstaller_exit() { # code
+# After a removal (0) the uninstaller was gone when its process ended, and
+# with "gone" its folder too: a caller checks at once.
+expect_at_exit() { # code [gone]
+  [ -n "$uninstaller_program" ] || return 0
+  local left
+  left=$(tr -d '\r' <"$states/at-exit")
+  [ "$1" != 0 ] || ! grep -qxF "left $uninstaller_program" <<<"$left" ||
+    fail "$uninstaller_program was still there when the uninstaller ended"
+  [ "${2:-}" != gone ] || ! grep -qxF "left ${uninstaller_program%\\*}" <<<"$left" ||
+    fail "the install folder was still there when the uninstaller ended: $left"
+}
+# The original's exit code, what was gone at its end, and no worker left
+# once it is done.
+expect_uninstaller_exit() { # code [gone]
   expect_exit "$1" "$uninstaller_pid"
+  expect_at_exit "$@"
   expect_no_worker
 }
 # A box of the uninstaller: its text checked against a pattern, then a key.
@@ -259,10 +274,13 @@ answer() { # name pattern key
 confirm() { answer "$1-confirm" '^确定要卸载岚舟模拟器吗\?$' y; }
 
 # The uninstaller as the list of programs runs it with "/S": its exit code,
-# then no worker left.
-silent_uninstall() { # expected-code program
-  wine "$(unquoted "$2")" /S >/dev/null 2>&1
+# what was gone at its end, then no worker left.
+silent_uninstall() { # expected-code program [gone]
+  uninstaller_program=$(unquoted "$2")
+  wine "$probe" run "\"$uninstaller_program\" /S" "$uninstaller_program" "${uninstaller_program%\\*}" \
+    >"$states/at-exit" 2>/dev/null
   local rc=$?
   [ "$rc" = "$1" ] || fail "the silent uninstall ended $rc, expected $1"
+  expect_at_exit "$1" "${3:-}"
   expect_no_worker
 }

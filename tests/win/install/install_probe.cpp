@@ -18,6 +18,8 @@
 //   starts LINE               the program that a command line starts as the
 //                             system's list of programs starts it (created
 //                             suspended, named, then ended)
+//   run LINE [PATH...]        runs it and waits; its exit code, and each
+//                             PATH still there at its end as "left PATH"
 #include <windows.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "win/com.h"
 #include "win/scoped.h"
@@ -201,8 +204,9 @@ int Starts(const std::wstring& commandLine) {
 }
 
 // A command line as a deployment tool runs one (the uninstall entry's quiet
-// command): started as written, waited for, its exit code passed on.
-int Run(const std::wstring& commandLine) {
+// command): started as written, waited for, its exit code passed on; each
+// of `paths` still there the moment it ended is named ("left PATH").
+int Run(const std::wstring& commandLine, const std::vector<std::wstring>& paths) {
   std::wstring line = commandLine;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -211,6 +215,8 @@ int Run(const std::wstring& commandLine) {
     return 255;
   qx::win::ScopedHandle thread(process.hThread), handle(process.hProcess);
   ::WaitForSingleObject(handle.Get(), INFINITE);
+  for (const std::wstring& path : paths)
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) Print(L"left " + path);
   DWORD code = 255;
   ::GetExitCodeProcess(handle.Get(), &code);
   return static_cast<int>(code);
@@ -231,7 +237,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"loop-gap" && argc == 4) return LoopGap(argv[2], argv[3]);
   if (verb == L"running" && argc == 3) return Running(argv[2]);
   if (verb == L"starts" && argc == 3) return Starts(argv[2]);
-  if (verb == L"run" && argc == 3) return Run(argv[2]);
+  if (verb == L"run" && argc >= 3) return Run(argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
   std::fputs("usage: install_probe reg|setreg|restore|lnk|folder|box|loop-gap|running|starts ...\n", stderr);
   return 2;
 }
