@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/folder_ops.h"
+#include "app/folder_walk.h"
 #include "app/listed_removal.h"
 #include "app/work_folder.h"
 #include "core/path.h"
@@ -46,6 +48,31 @@ std::vector<std::wstring> RemoveReportFiles(const std::string& installFolder) {
   return left;
 }
 
+// What the installer leaves in the folder when a run of it was cut short,
+// or when its clean-up found a file held: the prerequisite's setup files
+// and the reinstall's hidden folders, found by name directly in the folder,
+// never through a link. Returns what stays (in use).
+std::vector<std::wstring> RemoveSetupLeftovers(const std::wstring& folder) {
+  std::vector<std::wstring> held = DeleteListedFiles(
+      folder, std::vector<std::wstring>(std::begin(kPrerequisiteFiles), std::end(kPrerequisiteFiles)));
+  for (const FolderEntry& entry : ListFolderChildren(folder)) {
+    if (!entry.IsFolder() || entry.IsLink() || !IsSetupWorkFolderName(entry.relative)) continue;
+    const std::wstring path = JoinPath(folder, entry.relative);
+    const size_t before = held.size();
+    // A program that was just ended lets go of its files a moment later.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      RemoveOwnTree(path);
+      if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+      ::Sleep(150);
+    }
+    for (const FolderEntry& left : ListFolderTree(path))
+      if (!left.IsFolder()) held.push_back(JoinPath(entry.relative, left.relative));
+    if (held.size() == before && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      held.push_back(entry.relative);
+  }
+  return held;
+}
+
 }  // namespace
 
 RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& originalProgram) {
@@ -63,6 +90,7 @@ RemovalOutcome RemoveInstall(const InstallRecord& record, const std::wstring& or
                              }),
               files.end());
   outcome.held = DeleteListedFiles(record.folder, files);
+  if (outcome.held.empty()) outcome.held = RemoveSetupLeftovers(record.folder);
   if (outcome.held.empty()) outcome.held = RemoveReportFiles(record.ansiFolder);
   // The original's running image cannot be deleted, but it can leave the
   // folder, so that the folder is gone before the original ends.

@@ -17,7 +17,8 @@ struct RemovalOutcome {
 };
 
 // Stops the product's programs, deletes the listed files except the
-// original uninstaller and the record, then the staged report program; moves
+// original uninstaller and the record, the prerequisite's setup files and
+// the reinstall's leftover folders, then the staged report program; moves
 // the original's image out of the folder (when the list names it) and
 // deletes the main program last; when none stays in use, removes the
 // shortcuts, the pin, the auto-start entries, the record and the uninstall

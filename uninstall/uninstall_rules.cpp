@@ -144,6 +144,17 @@ std::wstring LeftOverText(std::wstring_view displayName, std::wstring_view folde
          std::wstring(folder) + L"\n请关闭相关程序后手动删除。";
 }
 
+bool IsSetupWorkFolderName(std::wstring_view name) {
+  if (Is(name, L"~qxsetup-rollback") || Is(name, L"~qxsetup-displaced")) return true;
+  // The reinstall numbers a fresh name when the plain one is taken (2 to 999).
+  constexpr std::wstring_view kNumbered = L"~qxsetup-rollback-";
+  if (name.size() <= kNumbered.size() || name.size() > kNumbered.size() + 3 ||
+      !Is(name.substr(0, kNumbered.size()), kNumbered))
+    return false;
+  uint64_t n = 0;
+  return ParseNumber(name.substr(kNumbered.size()), n);
+}
+
 bool ReportSettingsAreTheInstallers(std::string_view text, std::string_view installFolder) {
   std::string section;
   bool namesThisFolder = false;

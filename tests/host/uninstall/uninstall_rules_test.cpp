@@ -106,6 +106,18 @@ TEST(UninstallTexts, NameWhatStaysAndCapTheList) {
   EXPECT_NE(left.find(L"    docs\n    D:\\Q\n"), std::wstring::npos) << left;
 }
 
+// Only the names the reinstall gives its own folders: a user's folder that
+// merely looks alike stays.
+TEST(UninstallSetupLeftovers, OnlyTheReinstallsOwnFolderNames) {
+  for (const wchar_t* name : {L"~qxsetup-rollback", L"~QXSetup-Rollback", L"~qxsetup-rollback-2",
+                              L"~qxsetup-rollback-999", L"~qxsetup-displaced"})
+    EXPECT_TRUE(IsSetupWorkFolderName(name)) << name;
+  for (const wchar_t* name :
+       {L"", L"~qxsetup-", L"~qxsetup-mine", L"~qxsetup-rollback-", L"~qxsetup-rollback-0", L"~qxsetup-rollback-1000",
+        L"~qxsetup-rollback-2x", L"qxsetup-rollback", L"~qxsetup-displaced-2", L"~qxsetup-rollback\\..", L"saves"})
+    EXPECT_FALSE(IsSetupWorkFolderName(name)) << name;
+}
+
 TEST(UninstallReportSettings, OnlyTheInstallersOwnFileForThisFolderGoes) {
   const std::string folder = "C:\\Program Files\\QXSimulator";
   EXPECT_TRUE(ReportSettingsAreTheInstallers(
