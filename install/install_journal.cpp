@@ -8,6 +8,7 @@ namespace qx::install {
 namespace {
 
 constexpr std::string_view kHeader = "qx-install-journal 1";
+constexpr std::string_view kHeader2 = "qx-install-journal 2";  // adds "used" lines
 constexpr std::string_view kChecksum = "checksum ";
 
 constexpr std::string_view kPhaseNames[] = {"moving", "unpacking", "restoring", "committed"};
@@ -67,7 +68,7 @@ std::string RenderJournal(const Journal& journal) {
   const auto line = [&out](std::string_view word, std::string_view rest) {
     out.append(word).append(" ").append(rest).append("\n");
   };
-  out.append(kHeader).append("\n");
+  out.append(journal.usedUp.empty() ? kHeader : kHeader2).append("\n");
   line("phase", kPhaseNames[static_cast<int>(journal.phase)]);
   line("install", journal.installFolder);
   line("previous", journal.previousFolder);
@@ -78,6 +79,7 @@ std::string RenderJournal(const Journal& journal) {
   line("key", journal.entryKey);
   for (const std::string& path : journal.kept) line("kept", path);
   for (const std::string& path : journal.displaced) line("displaced", path);
+  for (const std::string& path : journal.usedUp) line("used", path);
   const SavedRegistration& saved = journal.registration;
   line("entry", saved.entryExisted ? "1" : "0");
   for (const SavedValue& value : saved.entryValues)
@@ -108,12 +110,14 @@ std::optional<Journal> ParseJournal(std::string_view text) {
   bool phaseSeen = false;
   size_t start = 0;
   bool first = true;
+  bool version2 = false;
   while (start < body.size()) {
     const size_t end = body.find('\n', start);
     const std::string_view raw = body.substr(start, end - start);
     start = end + 1;
     if (first) {
-      if (raw != kHeader) return std::nullopt;
+      if (raw != kHeader && raw != kHeader2) return std::nullopt;
+      version2 = raw == kHeader2;
       first = false;
       continue;
     }
@@ -148,6 +152,8 @@ std::optional<Journal> ParseJournal(std::string_view text) {
       journal.kept.emplace_back(line.rest);
     } else if (line.word == "displaced") {
       journal.displaced.emplace_back(line.rest);
+    } else if (line.word == "used" && version2) {
+      journal.usedUp.emplace_back(line.rest);
     } else if (line.word == "value") {
       const auto name = line.Field();
       const auto type = line.Field();

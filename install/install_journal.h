@@ -79,13 +79,20 @@ struct Journal {
   // ships), each moved into the displaced-files folder first; noted before
   // the move. A rollback puts them back; a commit lets the new file stand.
   std::vector<std::string> displaced;
+  // Files of the new install that the run deletes once used (the
+  // prerequisite's setup and its batch file), relative to the install
+  // folder: a committed run is finished only once they are gone.
+  std::vector<std::string> usedUp;
   SavedRegistration registration;
 
   bool operator==(const Journal&) const = default;
 };
 
+// Written as version 1, which earlier installers read, unless it has
+// `usedUp` files (version 2).
 std::string RenderJournal(const Journal& journal);
-// A whole journal only: a missing, cut or altered line gives nothing.
+// A whole journal of either version only: a missing, cut or altered line
+// gives nothing.
 std::optional<Journal> ParseJournal(std::string_view text);
 
 // What the next start does with an interrupted run's journal.

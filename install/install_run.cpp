@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cwchar>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/folder_ops.h"
 #include "install/early_held_look.h"
@@ -124,9 +127,14 @@ bool UI_HomePage::MoveEarlierInstallAside() {
   const RegistrationPlaces places = CurrentRegistrationPlaces(GetRegeditKeyName(), GetDisplayName());
   const std::wstring installFolder = qx::win::AnsiToWide(GetInstallFolder());
   for (;;) {
+    // An earlier run's cleanup that a held file or a running prerequisite
+    // setup stopped is finished first: its journal is the one a new run
+    // would write over.
+    std::vector<qx::HeldFile> held;
+    for (const std::wstring& left : FinishEarlierCleanup()) held.push_back({left, {}});
     // Read again on every try: a retry may find the folder changed.
     const EarlierInstall earlier = ReadEarlierInstall(GetPreviousInstall());
-    std::vector<qx::HeldFile> held = earlyHeldLook_.Held(earlier);
+    if (held.empty()) held = earlyHeldLook_.Held(earlier);
     if (held.empty()) {
       std::vector<std::wstring> unmovable;
       if (transaction_.Begin(installFolder, earlier, places, unmovable)) return true;
@@ -143,7 +151,7 @@ void UI_HomePage::EndRunBeforeExit() {
     if (installingPage_) installingPage_->Steps().Clear(installingPage_->GetHWND());
     transaction_.RollBack();
   } else if (transaction_.Committed()) {
-    transaction_.WaitForCleanup(60000);
+    transaction_.EndCleanup();
   }
 }
 
@@ -162,12 +170,17 @@ void UI_Installing::RunPostExtraction() {
   // 0. The earlier install's shortcuts, pin and auto-start shortcuts (saved
   //    by the transaction, so a failure from here on still restores them).
   qx::win::RunLog(L"extraction: done");
+  // Whether the prerequisite's setup runs, decided before the registration:
+  // the uninstall entry's size and the journal leave out what it deletes.
+  const bool setupInPayload = qx::FileExists(qx::JoinPath(main_->GetInstallFolder(), "VMware14.exe"));
+  const bool setupRuns = setupInPayload && VMwareNeeded();
   steps_.Add("remove the earlier install's shortcuts", [this] {
     qx::RemoveEarlierRegistration({main_->GetPreviousInstall(), main_->GetDisplayName(), main_->GetDisplayIcon()});
   });
   // 1. The uninstall entry; it also sets the shortcut display name.
-  steps_.Add("write the uninstall entry", [this] {
-    qx::RegisterUninstallEntry(main_->GetInstallFolder(), main_->GetRegeditKeyName(), shortcutName_);
+  steps_.Add("write the uninstall entry", [this, setupRuns] {
+    qx::RegisterUninstallEntry(main_->GetInstallFolder(), main_->GetRegeditKeyName(), shortcutName_,
+                               setupRuns ? std::vector<std::string>{"VMware14.exe"} : std::vector<std::string>{});
   });
   // 2-7. Start-menu shortcuts, then desktop, pin and auto-start as chosen.
   steps_.Add("make the shortcuts", [this] {
@@ -185,7 +198,11 @@ void UI_Installing::RunPostExtraction() {
   // journal still says so (a kill mid-copy is staged again at the next
   // start); then the moved-aside copy goes on a thread of its own, and the
   // report program starts.
-  steps_.Add("commit", [this] { main_->Transaction().Commit(); });
+  steps_.Add("commit", [this, setupRuns] {
+    main_->Transaction().Commit(
+        setupRuns ? std::vector<std::wstring>(std::begin(kVMwareSetupFiles), std::end(kVMwareSetupFiles))
+                  : std::vector<std::wstring>());
+  });
   steps_.Add("stage the report program", [this] { StageReportProgram(main_->GetInstallFolder()); });
   steps_.Add("remove the moved-aside earlier install", [this] { main_->Transaction().StartCleanup(); });
   steps_.Add("start the report program", [this] { LaunchReportProgram(main_->GetInstallFolder()); });
@@ -196,11 +213,10 @@ void UI_Installing::RunPostExtraction() {
     qx::RemoveFileFromFolder(main_->GetWorkFolder(), qx::kSettingsFileName);
   });
   // 10. The prerequisite: absent or already installed, the run is complete.
-  steps_.Add("look at the prerequisite", [this] {
-    const std::string installFolder = main_->GetInstallFolder();
-    if (!qx::FileExists(qx::JoinPath(installFolder, "VMware14.exe"))) {
+  steps_.Add("look at the prerequisite", [this, setupInPayload, setupRuns] {
+    if (!setupInPayload) {
       qx::win::RunLog(L"prerequisite: not in the payload");
-    } else if (!VMwareNeeded()) {
+    } else if (!setupRuns) {
       qx::win::RunLog(L"prerequisite: already installed");
     } else {
       qx::win::RunLog(L"prerequisite: installing");
@@ -223,6 +239,7 @@ void UI_Installing::FinishAfterPrerequisite() {
   qx::win::RunLog(L"prerequisite: its setup ended");
   if (status_) status_->SetText(L"VMware完成安装");
   RemoveVMwareSetupFiles(main_->GetInstallFolder());
+  main_->Transaction().UsedUpRemoved();
   main_->SwitchPage("UI_InstallSuccess");
   ::KillTimer(GetHWND(), TIMER_LOADING);
 }

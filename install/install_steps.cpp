@@ -12,10 +12,14 @@ void InstallSteps::Add(const char* name, std::function<void()> step, UINT delayM
 
 void InstallSteps::Run(const Step& step) {
   const DWORD began = ::GetTickCount();
+  cleared_ = false;
   step.run();
   const DWORD took = ::GetTickCount() - began;
   win::DebugLog("install: a step took %lu ms\n", took);
-  win::RunLogF("step %s: done in %lu ms", step.name, took);
+  if (cleared_)
+    win::RunLogF("step %s: the run ends here (%lu ms)", step.name, took);
+  else
+    win::RunLogF("step %s: done in %lu ms", step.name, took);
 }
 
 void InstallSteps::Start(HWND window) {
@@ -37,6 +41,7 @@ void InstallSteps::OnTimer(HWND window) {
 void InstallSteps::Clear(HWND window) {
   ::KillTimer(window, TIMER_INSTALL_STEP);
   steps_.clear();
+  cleared_ = true;
 }
 
 void InstallSteps::RunAllNow(HWND window) {

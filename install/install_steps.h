@@ -21,7 +21,8 @@ class InstallSteps {
   void OnTimer(HWND window);
   // Runs every waiting step at once, for when the run must end now.
   void RunAllNow(HWND window);
-  // Drops every waiting step, for when the run is undone.
+  // Drops every waiting step, for when the run is undone or ends; a step
+  // that calls it is logged as the one that ended the run.
   void Clear(HWND window);
   bool Pending() const { return !steps_.empty(); }
 
@@ -31,9 +32,10 @@ class InstallSteps {
     std::function<void()> run;
     UINT delayMs;
   };
-  static void Run(const Step& step);
+  void Run(const Step& step);
 
   std::deque<Step> steps_;
+  bool cleared_ = false;  // Clear was called: the run ends
 };
 
 }  // namespace qx::install

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "core/path.h"
 #include "install/journal_file.h"
 #include "install/report_launcher.h"
+#include "install/vmware_prerequisite.h"
 #include "payload/install_manifest.h"
 #include "payload/replaced_files.h"
 #include "system/previous_install.h"
@@ -184,10 +186,28 @@ std::vector<std::wstring> NewInstallFolders(const std::wstring& install) {
   return folders;
 }
 
-void FinishCommit(const Journal& journal) {
+// The used-up files, unless the prerequisite's setup still runs from them
+// (its batch file is read line by line as it goes). True when they are gone.
+bool RemoveUsedUp(const Journal& journal) {
+  if (journal.usedUp.empty()) return true;
+  if (PrerequisiteSetupRunning()) return false;
+  bool gone = true;
+  for (const std::string& used : journal.usedUp) {
+    const std::wstring path = JoinPath(Wide(journal.installFolder), Wide(used));
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::DeleteFileW(path.c_str()) && Exists(path)) gone = false;
+  }
+  return gone;
+}
+
+// The moved-aside copy and what else the earlier install left; true when
+// the copy and the displaced files are gone (a held file keeps them).
+bool FinishCommit(const Journal& journal) {
   const std::wstring install = Wide(journal.installFolder), earlier = Wide(journal.previousFolder);
-  RemoveOwnTree(Wide(journal.backupFolder));
-  RemoveOwnTree(DisplacedFolder(journal));  // the new version's files stand in their places
+  const std::wstring backup = Wide(journal.backupFolder), displaced = DisplacedFolder(journal);
+  if (!backup.empty()) RemoveOwnTree(backup);
+  RemoveOwnTree(displaced);  // the new version's files stand in their places
+  const bool gone = (backup.empty() || !Exists(backup)) && !Exists(displaced);
   if (!earlier.empty()) {
     const bool sameFolder = SamePath(install, earlier);
     if (journal.previousHadRecord) {
@@ -209,7 +229,23 @@ void FinishCommit(const Journal& journal) {
     }
     ApplyDeleteList(win::WideToAnsi(earlier));
   }
-  RemoveJournal();
+  return gone;
+}
+
+// What a held file or a running setup kept of a commit's end, for the
+// question before a new run.
+std::vector<std::wstring> LeftOf(const Journal& journal) {
+  std::vector<std::wstring> left;
+  for (const std::wstring& folder : {Wide(journal.backupFolder), DisplacedFolder(journal)}) {
+    if (folder.empty() || !Exists(folder)) continue;
+    const std::wstring name = folder.substr(folder.rfind(L'\\') + 1);
+    for (const FolderEntry& entry : ListFolderTree(folder))
+      if (!entry.IsFolder()) left.push_back(JoinPath(name, entry.relative));
+    if (left.empty()) left.push_back(name);
+  }
+  for (const std::string& used : journal.usedUp)
+    if (Exists(JoinPath(Wide(journal.installFolder), Wide(used)))) left.push_back(Wide(used));
+  return left;
 }
 
 }  // namespace
@@ -279,25 +315,73 @@ void InstallTransaction::Displace(const std::wstring& path) {
     win::DebugLogW(L"install: a kept file could not be moved out of the way (%lu)\n", ::GetLastError());
 }
 
-void InstallTransaction::Commit() {
+// The two ends of a commit: the cleanup thread's and the main thread's
+// used-up files. Whichever ends last removes the journal.
+struct InstallTransaction::Finish {
+  std::mutex lock;
+  bool cleaned = false;
+  bool usedUpPending = false;
+
+  void CleanupEnded() {
+    std::lock_guard<std::mutex> hold(lock);
+    cleaned = true;
+    if (!usedUpPending) RemoveJournal();
+  }
+  void UsedUpGone() {
+    std::lock_guard<std::mutex> hold(lock);
+    usedUpPending = false;
+    if (cleaned) RemoveJournal();
+  }
+};
+
+void InstallTransaction::Commit(const std::vector<std::wstring>& usedUp) {
   if (!Active()) return;
   payload::SetReplacedFileKeeper({});
   journal_->phase = JournalPhase::kCommitted;
+  for (const std::wstring& path : usedUp) journal_->usedUp.push_back(Utf8(path));
+  finish_ = std::make_shared<Finish>();
+  finish_->usedUpPending = !usedUp.empty();
   SaveJournal(*journal_);
 }
 
 void InstallTransaction::StartCleanup() {
   if (!Committed() || cleanupDone_.Valid()) return;
   cleanupDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  const HANDLE done = cleanupDone_.Get();
-  std::thread([journal = *journal_, done] {
-    FinishCommit(journal);
+  cleanupStop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HANDLE done = cleanupDone_.Get(), stop = cleanupStop_.Get();
+  // A program of the earlier version may still hold a file of the copy for
+  // a moment (one the user closes, a scanner): tried again for a while.
+  constexpr int kTries = 40;
+  constexpr DWORD kBetweenTries = 500;
+  std::thread([journal = *journal_, finish = finish_, done, stop] {
+    for (int tried = 1;; ++tried) {
+      if (FinishCommit(journal)) {
+        finish->CleanupEnded();
+        break;
+      }
+      if (tried == kTries) break;
+      if (::WaitForSingleObject(stop, kBetweenTries) == WAIT_OBJECT_0) {
+        if (FinishCommit(journal)) finish->CleanupEnded();
+        break;
+      }
+    }
     ::SetEvent(done);
   }).detach();
 }
 
-bool InstallTransaction::WaitForCleanup(DWORD milliseconds) {
-  return !cleanupDone_.Valid() || ::WaitForSingleObject(cleanupDone_.Get(), milliseconds) == WAIT_OBJECT_0;
+void InstallTransaction::UsedUpRemoved() {
+  if (!Committed() || !finish_) return;
+  bool gone = true;
+  for (const std::string& used : journal_->usedUp)
+    if (Exists(JoinPath(Wide(journal_->installFolder), Wide(used)))) gone = false;
+  if (gone) finish_->UsedUpGone();
+}
+
+bool InstallTransaction::EndCleanup() {
+  if (!cleanupDone_.Valid()) return true;
+  if (::WaitForSingleObject(cleanupDone_.Get(), 2000) == WAIT_OBJECT_0) return true;
+  ::SetEvent(cleanupStop_.Get());
+  return ::WaitForSingleObject(cleanupDone_.Get(), 60000) == WAIT_OBJECT_0;
 }
 
 bool InstallTransaction::RollBack() {
@@ -314,12 +398,30 @@ std::wstring FinishInterruptedInstall() {
   if (!journal) return {};
   if (RecoveryFor(journal->phase) == Recovery::kFinishCommit) {
     CopyReportProgram(Wide(journal->installFolder));  // the run may have died mid-copy
-    FinishCommit(*journal);
+    // Both parts, the setup's files even when the copy is held.
+    const bool cleaned = FinishCommit(*journal);
+    if (!RemoveUsedUp(*journal) || !cleaned) return {};
+    RemoveJournal();
     return L"上次安装已经完成，旧版本留下的文件已清理。";
   }
   const bool earlier = !journal->previousFolder.empty();
   RollBackJournal(*journal);
   return earlier ? L"上次安装没有完成，之前安装的岚舟模拟器已恢复。" : L"上次安装没有完成，已清除未装完的文件。";
+}
+
+std::vector<std::wstring> FinishEarlierCleanup() {
+  std::optional<Journal> journal = ReadJournal();
+  if (!journal) return {};
+  if (RecoveryFor(journal->phase) != Recovery::kFinishCommit) {
+    RollBackJournal(*journal);
+    return {};
+  }
+  const bool cleaned = FinishCommit(*journal);
+  if (RemoveUsedUp(*journal) && cleaned) {
+    RemoveJournal();
+    return {};
+  }
+  return LeftOf(*journal);
 }
 
 }  // namespace qx::install

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,11 +35,16 @@ class InstallTransaction {
 
   // The new install is registered: from here on it stands. The moved-aside
   // copy is removed on a thread of its own (StartCleanup), never while the
-  // user watches the bar.
-  void Commit();
+  // user watches the bar; a file of it that is held is tried again for a
+  // while. `usedUp` names files of the install folder the run deletes once
+  // used (UsedUpRemoved). The journal goes once both are done; until then
+  // the next start finishes what is left.
+  void Commit(const std::vector<std::wstring>& usedUp = {});
   void StartCleanup();
-  // Waits for the cleanup; true when it has ended.
-  bool WaitForCleanup(DWORD milliseconds);
+  void UsedUpRemoved();
+  // At the run's end: a moment more for the cleanup's retries, then one
+  // last try; true when it has ended.
+  bool EndCleanup();
 
   // Puts everything back (the unpacking must have stopped). True when an
   // earlier install was there to be put back.
@@ -54,13 +60,23 @@ class InstallTransaction {
   // the displaced-files folder, noted in the journal first.
   void Displace(const std::wstring& path);
 
+  struct Finish;  // what of the commit's end is done, shared with the cleanup thread
+
   std::optional<Journal> journal_;
   std::set<std::wstring> keptFiles_;  // FileNameKey of each kept file
-  win::ScopedHandle cleanupDone_;     // set by the cleanup thread when it ends
+  std::shared_ptr<Finish> finish_;
+  win::ScopedHandle cleanupDone_;  // set by the cleanup thread when it ends
+  win::ScopedHandle cleanupStop_;  // set when the run ends: no more waiting between tries
 };
 
 // The next start's part: finishes or undoes what an interrupted run left.
-// The one line to tell the user, empty when there was nothing to do.
+// The one line to tell the user, empty when there was nothing to do or
+// something is still held (the journal then stays for a later start).
 std::wstring FinishInterruptedInstall();
+
+// Before a new run begins: finishes an earlier run's cleanup that a held
+// file or a running prerequisite setup stopped. What is still left (paths
+// relative to the folder it is in), empty when nothing is.
+std::vector<std::wstring> FinishEarlierCleanup();
 
 }  // namespace qx::install

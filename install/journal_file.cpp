@@ -39,7 +39,11 @@ std::optional<Journal> ReadJournal() {
   if (path.empty()) return std::nullopt;
   ::DeleteFileW((path + L".new").c_str());  // a replacement that never took place
   const std::optional<std::string> text = win::ReadWholeFile(path, kLimit);
-  if (!text) return std::nullopt;
+  if (!text) {
+    // A run killed between making the folder and its first write.
+    ::RemoveDirectoryW(JournalFolder().c_str());
+    return std::nullopt;
+  }
   std::optional<Journal> journal = ParseJournal(*text);
   if (!journal) RemoveJournal();
   return journal;

@@ -19,7 +19,7 @@ bool WriteJournal(const Journal& journal);
 
 // The journal of an interrupted run. A file that is not a whole journal can
 // only be a first write that was cut, before anything was changed: it is
-// removed and counts as none.
+// removed and counts as none; so does an empty journal folder.
 std::optional<Journal> ReadJournal();
 
 // The journal and its folder, once nothing more is left to do.

@@ -48,7 +48,7 @@ void LaunchReportProgram(const std::string& installFolder) {
   ::WritePrivateProfileStringA("CONFIG", "Version", version.c_str(), settings.c_str());
   const std::string command = ReportCommandLine(JoinPath(folder, kReportProgramName), version);
   win::DebugLog("%s\n", command.c_str());
-  win::StartProgram(win::AnsiToWide(command), true);
+  win::StartProgram(win::AnsiToWide(command), win::AnsiToWide(folder), true);
 }
 
 }  // namespace qx::install

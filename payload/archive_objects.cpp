@@ -45,49 +45,6 @@ HRESULT NewPasswordString(const std::wstring& password, BSTR* out) {
 
 }  // namespace
 
-// ---- standard output --------------------------------------------------------
-
-namespace qx::payload {
-
-namespace {
-constexpr size_t kOutputBlock = 4096;
-}
-
-void OutputLines::Put(const char* text) {
-  // The lines bypass the C runtime's text mode, which would add the CR.
-  for (; *text; ++text) {
-    if (*text == '\n') buffer_ += '\r';
-    buffer_ += *text;
-  }
-  FlushWhenFull();
-}
-
-void OutputLines::Put(const std::wstring& text) {
-  buffer_ += qx::win::WideToAnsi(text);
-  FlushWhenFull();
-}
-
-void OutputLines::FlushWhenFull() {
-  if (buffer_.size() >= kOutputBlock) Flush();
-}
-
-void OutputLines::Flush() {
-  if (buffer_.empty()) return;
-  // One system write per block (the C runtime's text mode would cut it in
-  // pieces), behind whatever the runtime still holds. A GUI process may
-  // have no standard output at all.
-  std::fflush(stdout);
-  const int fd = _fileno(stdout);
-  const HANDLE out = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
-  if (out != INVALID_HANDLE_VALUE && out != nullptr) {
-    DWORD written = 0;
-    ::WriteFile(out, buffer_.data(), static_cast<DWORD>(buffer_.size()), &written, nullptr);
-  }
-  buffer_.clear();
-}
-
-}  // namespace qx::payload
-
 // ---- input stream -----------------------------------------------------------
 
 bool CInFileStream::Open(const std::wstring& path) {
@@ -275,7 +232,7 @@ Z7_COM7F_IMF(CArchiveOpenCallback::SetCompleted(const UInt64*, const UInt64*)) {
 
 Z7_COM7F_IMF(CArchiveOpenCallback::CryptoGetTextPassword(BSTR* out)) {
   if (!passwordDefined) {
-    std::fputs("Error: Password is not defined\n", stdout);
+    qx::win::DebugLog("Error: Password is not defined\n");
     return E_ABORT;
   }
   return NewPasswordString(password, out);
@@ -297,10 +254,7 @@ HRESULT CArchiveExtractCallback::WriterFailure(bool wait) {
   const HRESULT failure = wait ? writer_->Drain() : writer_->Failure();
   if (failure != S_OK) {
     const std::string text = writer_->TakeFailureText();
-    if (!text.empty()) {
-      output_.Put(text.c_str());
-      output_.Flush();
-    }
+    if (!text.empty()) qx::win::DebugLog("%s", text.c_str());
   }
   return failure;
 }
@@ -348,8 +302,6 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   // The paths are joined to the install folder as they stand: one that
   // climbs out of it or names another drive ends the extraction.
   if (!qx::payload::IsSafeItemPath(std::wstring_view(itemPath_))) {
-    output_.Put("Unsafe item path\n");
-    output_.Flush();
     qx::win::DebugLogW(L"不安全的文件路径%s\n", itemPath_.c_str());
     return E_ABORT;
   }
@@ -431,8 +383,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   CMyComPtr<ISequentialOutStream> stream(spec);
   std::string failureText;
   if (!spec->CreateReplacing(itemDiskPath_, inMadeFolder, failureText)) {
-    output_.Put(failureText.c_str());
-    output_.Flush();
+    qx::win::DebugLog("%s", failureText.c_str());
     return E_ABORT;
   }
   RINOK(MakeWriter())
@@ -446,11 +397,6 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
 
 Z7_COM7F_IMF(CArchiveExtractCallback::PrepareOperation(Int32 askExtractMode)) {
   extractMode_ = askExtractMode == NArchive::NExtract::NAskMode::kExtract;
-  const char* verb = askExtractMode == NArchive::NExtract::NAskMode::kExtract ? "Extracting  "
-                     : askExtractMode == NArchive::NExtract::NAskMode::kTest  ? "Testing     "
-                                                                              : "Skipping    ";
-  output_.Put(verb);
-  output_.Put(itemPath_);
   return S_OK;
 }
 
@@ -471,7 +417,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operationResult))
       std::snprintf(text, sizeof text, "  :  Error : %s", kTexts[operationResult]);
     else
       std::snprintf(text, sizeof text, "  :  Error #%d", static_cast<int>(operationResult));
-    output_.Put(text);
+    qx::win::DebugLogW(L"%ls%hs\n", itemPath_.c_str(), text);
   }
   const DWORD applied = attributes_ >= 0x10000000 ? (attributes_ & 0x3FFF) : attributes_;
   if (memoryStreamSpec_) {
@@ -492,7 +438,6 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operationResult))
     } catch (const std::exception&) {  // no memory
       return E_OUTOFMEMORY;
     }
-    output_.Put("\n");
     return S_OK;
   }
   if (outStreamSpec_) {
@@ -516,7 +461,6 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operationResult))
     if (!unchanged) ::SetFileAttributesW(itemDiskPath_.c_str(), applied);
   }
   freshFile_ = false;
-  output_.Put("\n");
   return S_OK;
 }
 
@@ -547,8 +491,7 @@ void CArchiveExtractCallback::FinishProgress() {
 
 Z7_COM7F_IMF(CArchiveExtractCallback::CryptoGetTextPassword(BSTR* out)) {
   if (!passwordDefined_) {
-    output_.Put("Error: Password is not defined\n");
-    output_.Flush();
+    qx::win::DebugLog("Error: Password is not defined\n");
     return E_ABORT;
   }
   return NewPasswordString(password_, out);

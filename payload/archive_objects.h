@@ -24,25 +24,6 @@
 
 namespace qx::payload {
 
-// The extract callback's standard-output lines, written in blocks. Nobody
-// reads them in the installer, yet under Wine every write to standard output
-// is a round trip to the server, and a path printed with %ls costs one write
-// per character.
-class OutputLines {
- public:
-  OutputLines() = default;
-  OutputLines(const OutputLines&) = delete;
-  OutputLines& operator=(const OutputLines&) = delete;
-  ~OutputLines() { Flush(); }
-  void Put(const char* text);
-  void Put(const std::wstring& text);  // in the ANSI code page
-  void Flush();
-
- private:
-  void FlushWhenFull();
-  std::string buffer_;
-};
-
 // Writes all of data to file unless the system fails; how much it took.
 HRESULT WriteToHandle(HANDLE file, const void* data, UInt32 size, UInt32* processedSize);
 
@@ -154,8 +135,6 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   UInt64 ErrorCount() const { return errorCount_; }
   // Waits for the files still being written; the first failure, or S_OK.
   HRESULT FinishWrites();
-  // Writes the lines gathered so far, before the engine adds its own.
-  void FlushOutput() { output_.Flush(); }
 
  private:
   // A failure of the background writer, its line logged once.
@@ -183,7 +162,6 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   bool passwordDefined_ = false;
   std::wstring password_;
   qx::payload::ProgressThrottle progress_;
-  qx::payload::OutputLines output_;
 
   qx::payload::FolderChain folders_;
   bool freshFile_ = false;  // the current file was created in a folder made here

@@ -124,14 +124,12 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
   if (!libraryPath.empty()) library.Reset(::LoadLibraryW(libraryPath.c_str()));
   if (!library) {
     qx::win::DebugLogW(L"加载7z库失败，错误码%d\n", static_cast<int>(::GetLastError()));
-    std::fputs("Error: Can not load 7-zip library\n", stdout);
     return kLibraryNotLoaded;
   }
   auto createObject =
       reinterpret_cast<Func_CreateObject>(reinterpret_cast<void*>(::GetProcAddress(library.Get(), "CreateObject")));
   if (!createObject) {
     qx::win::DebugLogW(L"获取7z库解压函数失败\n");
-    std::fputs("Can not get CreateObject\n", stdout);
     return kNoCreateObject;
   }
   const std::wstring widePath = qx::win::AnsiToWide(archivePath);
@@ -140,14 +138,12 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
   CMyComPtr<IInArchive> archive;
   if (createObject(&kClsid7z, &IID_IInArchive, reinterpret_cast<void**>(&archive)) != S_OK || !archive) {
     qx::win::DebugLogW(L"获取7z库解压对象失败\n");
-    std::fputs("Can not get class object\n", stdout);
     return kNoArchiveReader;
   }
   auto* fileSpec = new CInFileStream;
   CMyComPtr<IInStream> file(fileSpec);
   if (!fileSpec->Open(widePath)) {
     qx::win::DebugLogW(L"打开7z压缩包失败\n");
-    std::printf("Can not open archive file %s\n", archivePath.c_str());
     return kArchiveFileNotOpened;
   }
   {
@@ -156,7 +152,6 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
     const UInt64 limit = kSignatureSearchLimit;
     if (archive->Open(file, &limit, openCallback) != S_OK) {
       qx::win::DebugLogW(L"打开7z压缩包中文件失败\n");
-      std::printf("Can not open file as archive %s\n", archivePath.c_str());
       return kArchiveNotOpened;
     }
   }
@@ -176,10 +171,8 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
   // An item that failed its checksum was written wrong: the install is
   // damaged, and that must not end on the success page.
   if (result == S_OK && callbackSpec->ErrorCount() > 0) result = E_FAIL;
-  callbackSpec->FlushOutput();
   if (result != S_OK) {
     qx::win::DebugLogW(L"解压失败，返回错误为%ld\n", static_cast<long>(result));
-    std::fputs("Extract Error\n", stdout);
     archive->Close();
     return kExtractFailed;
   }

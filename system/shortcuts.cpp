@@ -67,7 +67,7 @@ bool CreateShortcut(ShortcutKind kind, const std::wstring& target, const std::st
 void PinToTaskbar(const std::string& installFolder, const std::string& mainProgram) {
   const std::wstring command = PinCommandLine(win::AnsiToWide(installFolder), win::SettingsTextToWide(mainProgram));
   win::DebugLogW(L"锁定任务栏或从任务栏解锁命令为:%ls\n", command.c_str());
-  win::StartProgram(command, true);
+  win::StartProgram(command, win::AnsiToWide(installFolder), true);
 }
 
 void CreateInstallShortcuts(const InstallShortcutOptions& options) {

@@ -21,14 +21,20 @@ namespace {
 
 // The installed files by the install record (not what the user keeps in
 // the folder), and the local date.
-InstallFacts ReadInstallFacts(const std::wstring& folder) {
+InstallFacts ReadInstallFacts(const std::wstring& folder, const std::vector<std::string>& notStaying) {
   InstallFacts facts;
   uint64_t bytes = 0;
   const auto text = win::ReadWholeFile(JoinPath(folder, win::AnsiToWide(payload::kItemListName)), 64u << 20);
+  const auto staying = [&notStaying](const std::string& path) {
+    return std::none_of(notStaying.begin(), notStaying.end(), [&path](const std::string& gone) {
+      return ::CompareStringOrdinal(win::Utf8ToWide(path).c_str(), -1, win::AnsiToWide(gone).c_str(), -1, TRUE) ==
+             CSTR_EQUAL;
+    });
+  };
   if (const auto items = text ? payload::ParseItemList(*text) : std::nullopt) {
     for (const payload::ListedItem& item : *items) {
       WIN32_FILE_ATTRIBUTE_DATA data;
-      if (!item.folder &&
+      if (!item.folder && staying(item.path) &&
           ::GetFileAttributesExW(JoinPath(folder, win::Utf8ToWide(item.path)).c_str(), GetFileExInfoStandard, &data))
         bytes += uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
     }
@@ -45,7 +51,7 @@ InstallFacts ReadInstallFacts(const std::wstring& folder) {
 }  // namespace
 
 void RegisterUninstallEntry(const std::string& installFolder, const std::string& keyName,
-                            std::string& shortcutDisplayName) {
+                            std::string& shortcutDisplayName, const std::vector<std::string>& notStaying) {
   if (keyName.empty()) return;
   const std::string keyPath = kUninstallKeyRoot + keyName;
   win::ScopedRegKey key;
@@ -62,7 +68,7 @@ void RegisterUninstallEntry(const std::string& installFolder, const std::string&
     entries.push_back({win::SettingsTextToWide(record->key), win::SettingsTextToWide(record->value), record->numeric});
   const std::wstring folder = win::AnsiToWide(installFolder);
   BasicUninstallPlan<wchar_t> plan = PlanUninstallValues<wchar_t>(entries, folder);
-  AddDeploymentValues<wchar_t>(plan, folder, ReadInstallFacts(folder));
+  AddDeploymentValues<wchar_t>(plan, folder, ReadInstallFacts(folder, notStaying));
 
   if (plan.displayNameEntry) shortcutDisplayName = records[*plan.displayNameEntry]->value;
   for (const BasicRegistryValue<wchar_t>& value : plan.values) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -13,12 +14,13 @@ inline constexpr unsigned long kUninstallEntryAccess = 0x2001F;
 // Writes the settings' TAMSOR_INFO section as values of
 // HKLM\...\Uninstall\<keyName> (the 32-bit view on 64-bit Windows), with
 // what deployment tools read (AddDeploymentValues: the size by the install
-// record in the folder, today's date), and sets
+// record in the folder but for `notStaying`, the record's files the run
+// deletes once used; today's date), and sets
 // shortcutDisplayName to the DisplayName value. Nothing is written when the
 // key cannot be created, or when keyName is empty (which would name the
 // shared Uninstall key itself).
 void RegisterUninstallEntry(const std::string& installFolder, const std::string& keyName,
-                            std::string& shortcutDisplayName);
+                            std::string& shortcutDisplayName, const std::vector<std::string>& notStaying = {});
 
 // The values of an existing entry that say where the install is.
 struct UninstallEntryPaths {

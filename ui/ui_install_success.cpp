@@ -4,6 +4,7 @@
 
 #include "app/install_folder.h"
 #include "app/work_folder.h"
+#include "core/path.h"
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
 
@@ -34,7 +35,9 @@ bool UI_InstallSuccess::OnPageClick(DuiLib::TNotifyUI& msg) {
     qx::CleanWorkFolder();
     if (msg.pSender == openButton_) {
       const std::wstring program = qx::InstallItemPath(main_->GetInstallFolder(), main_->GetDisplayIcon());
-      ::ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      // In its own folder, not in the one the installer was started from.
+      const std::wstring folder = qx::ParentFolder(program);
+      ::ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
     }
     main_->Close(1);
   }

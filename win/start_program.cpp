@@ -8,7 +8,7 @@
 
 namespace qx::win {
 
-bool StartProgram(const std::wstring& commandLine, bool hidden) {
+bool StartProgram(const std::wstring& commandLine, const std::wstring& folder, bool hidden) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | (hidden ? STARTF_USESHOWWINDOW : 0);
@@ -18,7 +18,8 @@ bool StartProgram(const std::wstring& commandLine, bool hidden) {
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   PROCESS_INFORMATION process = {};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
     return false;
   ScopedHandle thread(process.hThread), handle(process.hProcess);
   return true;

@@ -7,7 +7,9 @@
 namespace qx::win {
 
 // Starts a command line (its program quoted) with this process's standard
-// error, hidden when asked; true when the process was created. Never waits.
-bool StartProgram(const std::wstring& commandLine, bool hidden = false);
+// error, hidden when asked, in `folder` (the program's own: never the
+// caller's, which a deployment tool sets to the system folder); true when
+// the process was created. Never waits.
+bool StartProgram(const std::wstring& commandLine, const std::wstring& folder, bool hidden = false);
 
 }  // namespace qx::win

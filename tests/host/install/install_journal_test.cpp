@@ -39,6 +39,12 @@ TEST(InstallJournal, EveryPhaseAndEveryFieldComesBack) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, j);
   }
+  Journal used = Sample();  // the prerequisite's setup in the install folder
+  used.phase = JournalPhase::kCommitted;
+  used.usedUp = {"VMware14.exe", "Vmware.bat"};
+  const std::string text = RenderJournal(used);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "qx-install-journal 2");
+  EXPECT_EQ(ParseJournal(text), used);
   Journal first;  // a first install: nothing before it
   first.installFolder = "C:\\QX";
   const auto back = ParseJournal(RenderJournal(first));
@@ -80,8 +86,27 @@ TEST(InstallJournal, ALineOfTheWrongShapeIsRefused) {
   for (const char* bad : {"phase later\n", "record 2\n", "value zz 1 00\n", "value 00 x 00\n", "file 1 0g x\n",
                           "folder-file 00 x\n", "other thing\n"})
     EXPECT_FALSE(ParseJournal(sealed(body + bad))) << bad;
-  EXPECT_FALSE(ParseJournal(sealed("qx-install-journal 2\n" + body.substr(body.find('\n') + 1))));
+  EXPECT_FALSE(ParseJournal(sealed("qx-install-journal 3\n" + body.substr(body.find('\n') + 1))));
+  // A line of the second version in a journal of the first.
+  EXPECT_FALSE(ParseJournal(sealed(body + "used VMware14.exe\n")));
   EXPECT_FALSE(ParseJournal(sealed(body.substr(0, body.find("install ")))));  // no install folder
+}
+
+// What earlier installers left on users' machines: read as they wrote it,
+// and written back in their version while nothing of the second is used.
+TEST(InstallJournal, AJournalOfTheFirstVersionStillReads) {
+  const std::string body =
+      "qx-install-journal 1\nphase committed\ninstall C:\\Program Files\\QXSimulator\n"
+      "previous C:\\Program Files\\QXSimulator\nbackup C:\\Program Files\\QXSimulator\\~qxsetup-rollback\n"
+      "created \nrecord 1\nlisted docs\nkey QXSimulator\nkept saves\nentry 1\nvalue 4400 1 4100\n";
+  const Sha256Digest digest = Sha256Of(body);
+  const std::string text = body + "checksum " + HexOf(digest.data(), digest.size()) + "\n";
+  const auto journal = ParseJournal(text);
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->phase, JournalPhase::kCommitted);
+  EXPECT_EQ(journal->backupFolder, "C:\\Program Files\\QXSimulator\\~qxsetup-rollback");
+  EXPECT_TRUE(journal->usedUp.empty());
+  EXPECT_EQ(RenderJournal(*journal), text);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace qx {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -24,6 +25,9 @@ TEST(HeldFilesText, EachFileWithItsHoldersThenWhatToDo) {
             L"\n关闭这些程序后点击“重试”，或点击“取消”退出安装。");
   EXPECT_THAT(HeldFilesText({{L"a.dll", {L"p1.exe", L"p2.exe", L"p3.exe", L"p4.exe", L"p5.exe"}}}),
               HasSubstr(L"    a.dll（p1.exe、p2.exe、p3.exe 等 5 个程序）\n"));
+  // Unattended nobody presses a button: the text names none.
+  EXPECT_THAT(HeldFilesText({{L"a.dll", {}}}, true), AllOf(HasSubstr(L"    a.dll\n\n关闭这些程序后再运行安装程序。"),
+                                                           Not(HasSubstr(L"重试")), Not(HasSubstr(L"取消"))));
   // No name starts a line of its own.
   EXPECT_THAT(HeldFilesText({{L"a\r\nb.dll", {L"Title\nline"}}}), HasSubstr(L"\n    a  b.dll（Title line）\n\n"));
 }

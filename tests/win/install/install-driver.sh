@@ -102,10 +102,11 @@ check_install() { # folder desktop(0/1) pin(0/1) autorun(0/1) prerequisite(ran/s
   fi
   local values
   values=$(probe reg $entry_view "$entry_key") || fail "no uninstall entry in the $entry_view-bit view"
-  # What deployment tools read: the size of the recorded files (the
-  # prerequisite's setup included, as at registration) and today's date.
-  local bytes
-  bytes=$(($(find "$payload" -type f -printf '%s+' && stat -c %s "$h/uninstall.lst") + $(stat -c %s "$h/uninstall.ini")))
+  # What deployment tools read: the size of the recorded files that stay
+  # (the prerequisite's setup only where it was not run) and today's date.
+  local bytes skip=()
+  [ "$5" = ran ] && skip=(-not -name VMware14.exe)
+  bytes=$(($(find "$payload" -type f "${skip[@]}" -printf '%s+' && stat -c %s "$h/uninstall.lst") + $(stat -c %s "$h/uninstall.ini")))
   local expected
   expected=$(printf '%s\n' \
     "InstallLocation|REG_SZ|$folder" "EstimatedSize|REG_DWORD|$(((bytes + 1023) / 1024))" \
@@ -152,6 +153,17 @@ check_install() { # folder desktop(0/1) pin(0/1) autorun(0/1) prerequisite(ran/s
   [ "${check_work_folder:-1}" = 0 ] || [ -d "$work_folder" ] && [ -z "$(ls "$work_folder")" ] ||
     fail "work folder: $(ls "$work_folder" 2>&1)"
   [ ! -e "$h/Vmware.bat" ] || fail "Vmware.bat left behind"
+  # Each program the install started ran in its own folder, not in the
+  # installer's (a deployment tool's is the system folder).
+  local name where
+  for name in HttpInstallSubmit.exe syspin.exe VMware14.exe; do
+    case $name in
+      HttpInstallSubmit.exe) where="$appdata\\QXSimulator" ;;
+      *) where=$folder ;;
+    esac
+    grep -q "^$name	" "$runs_log" || continue
+    expect_equal "$(grep "^$name	" "$runs_log" | tail -n 1 | cut -f3)" "$where" "the working folder of $name"
+  done
 }
 
 # A failure box's text as its window holds it, then OK: the installer ends 1.

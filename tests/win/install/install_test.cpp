@@ -235,13 +235,14 @@ TEST(StartProgram, ABlankInTheProgramPathNeverStartsAnotherProgram) {
   ASSERT_TRUE(::CopyFileA(QX_SAMPLE_PROGRAMS "\\HttpInstallSubmit.exe", (root / "a b\\x.exe").c_str(), FALSE));
   test::WriteFile(root / "a b\\submitconfig.ini", "[CONFIG]\r\ninstallPath=C:\\x\r\nVersion=1.2\r\n");
   const std::string program = root / "a b\\x.exe";
-  EXPECT_TRUE(win::StartProgram(win::AnsiToWide(std::string(1, '"').append(program).append("\" \"2_0\""))));
+  EXPECT_TRUE(win::StartProgram(win::AnsiToWide(std::string(1, '"').append(program).append("\" \"2_0\"")), L""));
   const std::string report = root / "a b\\install-report.json";
   for (int i = 0; i < 300 && !PathExists(report); ++i) ::Sleep(50);
   EXPECT_TRUE(PathExists(report));
   ::Sleep(500);
   EXPECT_EQ(ReadFile(JoinPath(ProductAppDataFolder(), "sample-runs.log")).find("a.exe\t"), std::string::npos);
-  EXPECT_FALSE(win::StartProgram(win::AnsiToWide(std::string(1, '"').append(root / "missing.exe").append(1, '"'))));
+  EXPECT_FALSE(
+      win::StartProgram(win::AnsiToWide(std::string(1, '"').append(root / "missing.exe").append(1, '"')), L""));
 }
 
 TEST(ExtractWorker, AFailureIsOneMessageWithItsCode) {

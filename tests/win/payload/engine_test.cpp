@@ -172,8 +172,10 @@ TEST(Engine, CrcErrorFailsTheExtractionOnceEveryItemIsWritten) {
   EXPECT_EQ(ReadFile(bigDest / "good.txt"), "good\n");
 }
 
-// Standard output goes to a file for one extraction, then back.
-TEST(EngineOutput, LinesArriveWholeAndInOrderBeforeTheEnginesOwn) {
+// Standard output goes to a file for a few extractions, then back: the
+// installer prints nothing (a deployment tool keeps what it prints), not
+// even for a damaged item or a missing password.
+TEST(EngineOutput, NothingReachesStandardOutput) {
   TempFolder dest("engine-stdout");
   const std::string log = dest / "stdout.txt";
   std::fflush(stdout);
@@ -186,12 +188,7 @@ TEST(EngineOutput, LinesArriveWholeAndInOrderBeforeTheEnginesOwn) {
   _close(saved);
   EXPECT_EQ(crc, -6);
   EXPECT_EQ(locked, -6);
-  std::string text = ReadFile(log);
-  std::erase(text, '\r');  // written in text mode
-  EXPECT_NE(text.find("Extracting  bad.txt  :  Error : CRC Failed\nExtracting  good.txt\n"), std::string::npos) << text;
-  const size_t password = text.find("Error: Password is not defined\n");
-  ASSERT_NE(password, std::string::npos) << text;
-  EXPECT_NE(text.find("Extract Error\n", password), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(log), "");
 }
 
 TEST(EngineProgress, RealArchiveReportsNonDecreasingPercentsEndingIn100) {
