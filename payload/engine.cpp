@@ -181,7 +181,9 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
     qx::win::DebugLogW(L"解压失败，返回错误为%ld\n", static_cast<long>(result));
     std::fputs("Extract Error\n", stdout);
     archive->Close();
-    return kExtractFailed;
+    // Whichever write met the full drive, the drive is what failed.
+    const bool diskFull = callbackSpec->DiskFull() || IsDiskFullResult(result) || IsDiskFullResult(written);
+    return diskFull ? kDiskFull : kExtractFailed;
   }
   callbackSpec->FinishProgress();
   archive->Close();

@@ -18,6 +18,7 @@ enum ExtractResult : int32_t {
   kArchiveFileNotOpened = -4,
   kArchiveNotOpened = -5,
   kExtractFailed = -6,
+  kDiskFull = -7,  // a write found the destination's drive full
 };
 
 // The search start stored in the marker record of `file`, 0 when none.
