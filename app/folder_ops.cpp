@@ -116,6 +116,15 @@ RemovalVerdict CheckFolderRemoval(const std::string& path) {
   return RemovalVerdict::kAllowed;
 }
 
+bool InsideWindowsFolder(const std::string& path) {
+  return LiesInsideAnyFolder(
+      FullPath(path), {SpecialFolder(CSIDL_WINDOWS), EnvironmentFolder("SystemRoot"), EnvironmentFolder("windir")});
+}
+
+bool IsInstallLocation(const std::string& path) {
+  return CheckFolderRemoval(path) == RemovalVerdict::kAllowed && !InsideWindowsFolder(path);
+}
+
 bool RemoveFolderRecursively(const std::string& path) {
   if (CheckFolderRemoval(path) != RemovalVerdict::kAllowed) return false;
   const std::wstring folder = win::AnsiToWide(WithoutTrailingSeparator(path));

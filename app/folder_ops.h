@@ -23,6 +23,13 @@ void RemoveFileFromFolder(const std::string& folder, std::string_view name);
 enum class RemovalVerdict { kAllowed, kEmpty, kRelative, kDriveRoot, kSystemFolder };
 RemovalVerdict CheckFolderRemoval(const std::string& path);
 
+// True when the path is the Windows folder or lies anywhere inside it.
+bool InsideWindowsFolder(const std::string& path);
+
+// Where the product may be installed, and so uninstalled from: a folder
+// the safe-removal check allows, outside the Windows folder.
+bool IsInstallLocation(const std::string& path);
+
 // Deletes everything below the path and then the folder. Refuses (false,
 // nothing touched) what CheckFolderRemoval refuses. Never follows a junction
 // or symbolic link: the link itself is removed, its target is left alone.

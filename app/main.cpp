@@ -92,8 +92,11 @@ std::optional<int> ApplySwitches(const SetupSwitches& switches, InstallDefaults&
   if (!switches.folder.empty()) {
     const qx::FolderVerdict verdict = qx::CheckCommandLineFolder(switches.folder, defaults.folder);
     if (verdict != qx::FolderVerdict::kAccepted) {
-      qx::win::ShowMessage(nullptr, qx::FolderRefusalText(verdict, switches.folder), qx::kInstallerCaption,
-                           MB_OK | MB_ICONWARNING);
+      // The payload's depth counts once the run starts; here the folder's
+      // own. A box breaks lines only at blanks: a long folder gets its own.
+      const std::wstring shown = switches.unattended ? switches.folder : qx::PathInLines(switches.folder, 64);
+      qx::win::ShowMessage(nullptr, qx::FolderRefusalText(verdict, shown, qx::LongestInstallFolder({})),
+                           qx::kInstallerCaption, MB_OK | MB_ICONWARNING);
       return Finish(kFolderRefused);
     }
   }

@@ -30,4 +30,10 @@ bool WouldRemoveProtectedFolder(std::string_view target, const std::vector<std::
   return false;
 }
 
+bool LiesInsideAnyFolder(std::string_view path, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders)
+    if (!folder.empty() && IsSameOrAncestorFolder(folder, path)) return true;
+  return false;
+}
+
 }  // namespace qx

@@ -16,4 +16,8 @@ bool IsSameOrAncestorFolder(std::string_view folder, std::string_view path);
 // target is one of them or contains one).
 bool WouldRemoveProtectedFolder(std::string_view target, const std::vector<std::string>& protectedFolders);
 
+// True when `path` is one of `folders` or lies anywhere inside one: the
+// system's own folders (the Windows folder) hold nothing of the product.
+bool LiesInsideAnyFolder(std::string_view path, const std::vector<std::string>& folders);
+
 }  // namespace qx

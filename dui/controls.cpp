@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dui/dui.h"
+#include "dui/text_fit.h"
 #include "win/text_convert.h"
 
 namespace DuiLib {
@@ -489,11 +490,25 @@ void CEditUI::DoPaint(HDC hdc, const RECT& clip) {
   UINT align = align_;
   align_ = DT_LEFT;
   if (text_.empty()) {
-    PaintText(hdc, tipValue_, tipColor_);
+    PaintText(hdc, FittedText(hdc, tipValue_), tipColor_);
   } else {
-    PaintText(hdc, text_, enabled_ ? textColor_ : disabledTextColor_);
+    PaintText(hdc, FittedText(hdc, text_), enabled_ ? textColor_ : disabledTextColor_);
   }
   align_ = align;
+}
+
+std::wstring CEditUI::FittedText(HDC hdc, const std::wstring& text) const {
+  if (text.empty() || !manager_) return text;
+  const RECT box = TextRect();
+  HGDIOBJ old = ::SelectObject(hdc, manager_->GetFont(font_));
+  const auto width = [hdc](std::wstring_view t) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(hdc, t.data(), static_cast<int>(t.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  std::wstring fitted = qx::dui::PathEllipsis(text, box.right - box.left, width);
+  ::SelectObject(hdc, old);
+  return fitted;
 }
 
 void CEditUI::OnClick() {

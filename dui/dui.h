@@ -315,6 +315,10 @@ class CEditUI : public CLabelUI {
   void EndEdit();
 
  private:
+  // A path too wide for the box, cut in its middle (the drive and the last
+  // component kept); the whole text stays the value.
+  std::wstring FittedText(HDC hdc, const std::wstring& text) const;
+
   std::wstring normalImage_, hotImage_;
   std::wstring tipValue_;
   DWORD tipColor_ = 0xFFBABABA;

@@ -3,6 +3,7 @@
 namespace qx::install {
 
 int ExitCodeForExtraction(int result) {
+  if (result == -7) return kNotEnoughSpace;  // the drive filled up meanwhile
   const int step = result <= -1 && result >= -6 ? -result : 6;
   return kExtractionFailedBase + step;
 }
@@ -18,7 +19,8 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
       {kNotAdministrator, L"not run as an administrator", L"没有管理员权限"},
       {kDamagedInstaller, L"the installer is incomplete or damaged", L"安装程序不完整或已损坏"},
       {kFolderRefused, L"the install folder cannot be used", L"安装文件夹不可用"},
-      {kNotEnoughSpace, L"not enough disk space", L"磁盘空间不足"},
+      {kNotEnoughSpace, L"not enough disk space, or the drive filled up while unpacking",
+       L"磁盘空间不足，或解压时磁盘已满"},
       {kFilesInUse, L"files of the earlier install are in use", L"旧版本的文件正在使用"},
       {11, L"extraction: the codec library did not load", L"解压库加载失败"},
       {12, L"extraction: the codec function is missing", L"获取解压函数失败"},

@@ -17,13 +17,14 @@ enum ExitCode : int {
   kNotAdministrator = 5,  // nothing changed
   kDamagedInstaller = 6,  // the archive behind the image is cut short or damaged: nothing changed
   kFolderRefused = 7,     // /D names a folder the product cannot go to: nothing changed
-  kNotEnoughSpace = 8,    // nothing changed
+  kNotEnoughSpace = 8,    // nothing changed; also a drive that filled up while unpacking (the earlier install is back)
   kFilesInUse = 9,        // files of the earlier install stayed in use: nothing changed
   kExtractionFailedBase = 10,  // 11..16: extraction result -1..-6; the earlier install is back
   kNoWindow = 17,  // the system made no window for the installer (no desktop, or its heap full): nothing changed
 };
 
-// 11 for -1 ... 16 for -6; another result gives 16 (an error while unpacking).
+// 11 for -1 ... 16 for -6, 8 for a full drive (-7); another result gives 16
+// (an error while unpacking).
 int ExitCodeForExtraction(int result);
 
 struct ExitCodeRow {

@@ -70,7 +70,7 @@ std::string ReportCommandLine(std::string_view program, std::string_view display
   return line;
 }
 
-std::wstring ExtractFailureText(int code, bool earlierKept) {
+std::wstring ExtractFailureText(int code, bool earlierKept, std::wstring_view drive) {
   static const wchar_t* const kLines[] = {
       L"初始化安装出错，安装加载解压库失败!",    // -1
       L"初始化安装出错，获取安装解压函数失败!",  // -2
@@ -79,7 +79,11 @@ std::wstring ExtractFailureText(int code, bool earlierKept) {
       L"打开安装压缩包中文件失败!",              // -5
       L"安装过程中出错!",                        // -6
   };
-  const std::wstring first = code >= -6 && code <= -1 ? kLines[-code - 1] : L"";
+  std::wstring first = code >= -6 && code <= -1 ? kLines[-code - 1] : L"";
+  if (code == -7)
+    first =
+        (drive.empty() ? std::wstring(L"安装路径所在的磁盘") : L"安装路径所在的磁盘 " + std::wstring(drive) + L" ") +
+        L"已满，请清理出空间后重新安装!";
   std::wstring text = first + L"\n" + L"安装模拟器失败，程序退出!";
   if (earlierKept) text += L"\n之前安装的岚舟模拟器已保留，可以继续使用。";
   return text;

@@ -37,8 +37,9 @@ std::string ReportCommandLine(std::string_view program, std::string_view display
 
 // The failure box for an extraction result code: the code's line (empty for
 // an unknown code), a line break, and the closing line; after a rollback
-// one more line says the earlier install is still there.
-std::wstring ExtractFailureText(int code, bool earlierKept = false);
+// one more line says the earlier install is still there. A full drive
+// (-7) is named by `drive` ("D:").
+std::wstring ExtractFailureText(int code, bool earlierKept = false, std::wstring_view drive = {});
 
 // "42%" for 42.
 std::wstring PercentText(int percent);

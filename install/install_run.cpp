@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/folder_ops.h"
+#include "app/install_folder.h"
 #include "install/early_held_look.h"
 #include "install/earlier_install.h"
 #include "install/exit_codes.h"
+#include "install/install_depth.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
 #include "install/messages.h"
@@ -22,6 +24,7 @@
 #include "install/vmware_prerequisite.h"
 #include "payload/extract.h"
 #include "payload/extract_worker.h"
+#include "system/auto_start.h"
 #include "system/disk_space.h"
 #include "system/held_files.h"
 #include "system/held_files_prompt.h"
@@ -40,6 +43,8 @@ namespace qx::install {
 namespace {
 
 std::atomic<UI_HomePage*> g_currentMainWindow{nullptr};
+// Characters of a folder on one line of a message box.
+constexpr size_t kBoxLine = 64;
 bool g_postExtractionStarted = false;  // main thread only
 
 }  // namespace
@@ -67,6 +72,9 @@ void UI_HomePage::StartInstall() {
   qx::win::RunLog(L"install into " + qx::win::AnsiToWide(GetInstallFolder()));
   qx::win::RunLogF("options: desktop shortcut %s, taskbar pin %s, auto-start %s", desktopShortcut ? "yes" : "no",
                    taskbar ? "yes" : "no", autoStart ? "yes" : "no");
+
+  // 0. A folder the product cannot use is refused before anything changes.
+  if (RefuseUnusableFolder()) return;
 
   // 1-2. Disk space; on failure the custom page says how much is needed.
   int requiredGb = 0;
@@ -121,6 +129,38 @@ void UI_HomePage::StartInstall() {
   steps.Add(
       "start the extraction", [page] { page->StartExtract(); }, 300);
   steps.Start(page->GetHWND());
+}
+
+bool UI_HomePage::RefuseUnusableFolder() {
+  const std::string folder = GetInstallFolder();
+  std::vector<std::string> targets = {GetDisplayIcon(), GetUninstallString()};
+  for (const std::string& program : qx::AutoStartPrograms()) targets.push_back(program);
+  // The payload's names come from the archive's headers, through the codec
+  // library the extraction then keeps loaded.
+  CExtractManager::GetInstance().SetLibraryPath(CodecLibrary().Path());
+  const DWORD started = ::GetTickCount();
+  const ReadDepth read = ReadInstallDepth(targets);
+  if (read.payloadRead)
+    qx::win::RunLogF("install folder: %u payload items read in %lu ms", static_cast<unsigned>(read.items),
+                     ::GetTickCount() - started);
+  else
+    qx::win::RunLog(L"install folder: the payload's names could not be read; the shortcut targets alone count");
+  const qx::FolderVerdict verdict = qx::CheckInstallFolder(folder, &read.depth);
+  if (verdict == qx::FolderVerdict::kAccepted) return false;
+  const std::wstring wide = qx::win::AnsiToWide(folder);
+  const size_t longest = qx::LongestInstallFolder(read.depth);
+  if (qx::win::Unattended()) {
+    qx::win::ShowMessage(nullptr, qx::FolderRefusalText(verdict, wide, longest), L"岚舟模拟器 安装",
+                         MB_OK | MB_ICONWARNING);
+    EndRun(kFolderRefused);
+    return true;
+  }
+  // The folder is chosen on the custom page: the user is taken there. A
+  // box breaks lines only at blanks: a long folder gets its own.
+  if (installMode == 1) SwitchPage("UI_CustomInstall");
+  qx::win::ShowMessage(GetHWND(), qx::FolderRefusalText(verdict, qx::PathInLines(wide, kBoxLine), longest),
+                       L"岚舟模拟器 安装", MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 bool UI_HomePage::MoveEarlierInstallAside() {

@@ -104,6 +104,7 @@ bool COutFileStream::Create(const std::wstring& path, bool onlyNew) {
   file_.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, onlyNew ? CREATE_NEW : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   processed_ = 0;
+  createError_ = file_.Valid() ? 0 : ::GetLastError();
   return file_.Valid();
 }
 
@@ -136,6 +137,12 @@ bool COutFileStream::CreateReplacing(const std::wstring& path, bool expectNothin
   if (expectNothing && DeleteExistingFile(path) && Create(path)) return true;
   failureText = "Can not open output file " + qx::win::WideToAnsi(path) + "\n";
   return false;
+}
+
+bool qx::payload::IsDiskFullError(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+bool qx::payload::IsDiskFullResult(HRESULT result) {
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 && IsDiskFullError(HRESULT_CODE(result));
 }
 
 HRESULT qx::payload::WriteToHandle(HANDLE file, const void* data, UInt32 size, UInt32* processedSize) {
@@ -252,6 +259,7 @@ void CArchiveExtractCallback::Init(IInArchive* archive, const std::wstring& dest
 HRESULT CArchiveExtractCallback::WriterFailure(bool wait) {
   if (!writer_) return S_OK;
   const HRESULT failure = wait ? writer_->Drain() : writer_->Failure();
+  if (qx::payload::IsDiskFullResult(failure)) diskFull_ = true;
   if (failure != S_OK) {
     const std::string text = writer_->TakeFailureText();
     if (!text.empty()) qx::win::DebugLog("%s", text.c_str());
@@ -342,19 +350,19 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   const size_t cut = itemPath_.find_last_of(L"\\/");
   if (cut != std::wstring::npos) {
     const std::wstring parent = destination_ + itemPath_.substr(0, cut);
-    folders_.Make(parent);
+    if (!folders_.Make(parent)) NoteError(::GetLastError());
     parentKey = qx::payload::PathKey(parent);
   } else {
     // No folder item may come first to make the destination on its way (a
     // payload of top-level files alone): it is made here, parents included.
-    folders_.Make(destination_);
+    if (!folders_.Make(destination_)) NoteError(::GetLastError());
     parentKey = qx::payload::PathKey(destination_);
   }
   itemDiskPath_ = destination_ + itemPath_;
   freshFile_ = false;
 
   if (isFolder_) {
-    folders_.Make(itemDiskPath_);
+    if (!folders_.Make(itemDiskPath_)) NoteError(::GetLastError());
     return S_OK;
   }
   const bool inMadeFolder = folders_.MadeHere(parentKey);
@@ -383,6 +391,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   CMyComPtr<ISequentialOutStream> stream(spec);
   std::string failureText;
   if (!spec->CreateReplacing(itemDiskPath_, inMadeFolder, failureText)) {
+    NoteError(spec->CreateError());
     qx::win::DebugLog("%s", failureText.c_str());
     return E_ABORT;
   }
@@ -443,6 +452,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operationResult))
   if (outStreamSpec_) {
     if (mtimeDefined_) outStreamSpec_->SetLastWriteTime(mtime_);
     const DWORD error = outStreamSpec_->Close();
+    NoteError(error);
     if (error != 0) {
       outStream_.Release();
       outStreamSpec_ = nullptr;

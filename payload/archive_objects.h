@@ -24,6 +24,10 @@
 
 namespace qx::payload {
 
+// The system's answer when a write or create found the drive full.
+bool IsDiskFullError(DWORD error);
+bool IsDiskFullResult(HRESULT result);
+
 // Writes all of data to file unless the system fails; how much it took.
 HRESULT WriteToHandle(HANDLE file, const void* data, UInt32 size, UInt32* processedSize);
 
@@ -73,6 +77,8 @@ class COutFileStream final : public IOutStream, public CMyUnknownImp {
   bool SetLastWriteTime(const FILETIME& time);
   // The system error of a failed write or close, 0 on success.
   DWORD Close();
+  // Why the last Create failed (0 after one that succeeded).
+  DWORD CreateError() const { return createError_; }
 
  private:
   // Waits for the writes handed on; the writer's first failure, or S_OK.
@@ -80,6 +86,7 @@ class COutFileStream final : public IOutStream, public CMyUnknownImp {
 
   qx::win::ScopedHandle file_;
   UInt64 processed_ = 0;
+  DWORD createError_ = 0;
   qx::payload::BackgroundFileWriter* writer_ = nullptr;
   std::wstring key_;
 };
@@ -135,10 +142,15 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   UInt64 ErrorCount() const { return errorCount_; }
   // Waits for the files still being written; the first failure, or S_OK.
   HRESULT FinishWrites();
+  // A create, write or close of this extraction found the drive full.
+  bool DiskFull() const { return diskFull_; }
 
  private:
   // A failure of the background writer, its line logged once.
   HRESULT WriterFailure(bool wait);
+  void NoteError(DWORD error) {
+    if (qx::payload::IsDiskFullError(error)) diskFull_ = true;
+  }
   // The background writer, made at the first file that needs it.
   HRESULT MakeWriter();
 
@@ -159,6 +171,7 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   std::unique_ptr<qx::payload::BackgroundFileWriter> writer_;
   CMyComPtr<ISequentialOutStream> outStream_;
   UInt64 errorCount_ = 0;
+  bool diskFull_ = false;  // the extraction's thread only
   bool passwordDefined_ = false;
   std::wstring password_;
   qx::payload::ProgressThrottle progress_;

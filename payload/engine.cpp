@@ -83,6 +83,12 @@ uint32_t ChooseThreads(IInArchive* archive, uint32_t forced, bool testOnly) {
 
 }  // namespace
 
+// Declared after the library so that every object goes before it is freed.
+struct CExtractManager::OpenedArchive {
+  qx::win::ScopedLibrary library;
+  CMyComPtr<IInArchive> archive;
+};
+
 CExtractManager& CExtractManager::GetInstance() {
   static CExtractManager* instance = new CExtractManager;  // lives until the process ends
   return *instance;
@@ -111,32 +117,26 @@ int32_t CExtractManager::Test(const std::string& archivePath, int64_t searchStar
   return Run(archivePath, std::string(), searchStart, password, true);
 }
 
-int32_t CExtractManager::Run(const std::string& archivePath, const std::string& destination, int64_t searchStart,
-                             const std::string& password, bool testOnly) {
+int32_t CExtractManager::OpenArchive(const std::string& archivePath, int64_t searchStart, OpenedArchive& opened) {
   using namespace qx::payload;
-  ::Sleep(200);
   const std::wstring libraryPath = GetLibraryPath();
   qx::win::DebugLogW(L"加载7z库,7z库文件地址为%s\n", libraryPath.c_str());
 
   // An empty path is a library that failed its integrity check: never load
   // whatever might stand in the work folder instead.
-  qx::win::ScopedLibrary library;
-  if (!libraryPath.empty()) library.Reset(::LoadLibraryW(libraryPath.c_str()));
-  if (!library) {
+  if (!libraryPath.empty()) opened.library.Reset(::LoadLibraryW(libraryPath.c_str()));
+  if (!opened.library) {
     qx::win::DebugLogW(L"加载7z库失败，错误码%d\n", static_cast<int>(::GetLastError()));
     return kLibraryNotLoaded;
   }
-  auto createObject =
-      reinterpret_cast<Func_CreateObject>(reinterpret_cast<void*>(::GetProcAddress(library.Get(), "CreateObject")));
+  auto createObject = reinterpret_cast<Func_CreateObject>(
+      reinterpret_cast<void*>(::GetProcAddress(opened.library.Get(), "CreateObject")));
   if (!createObject) {
     qx::win::DebugLogW(L"获取7z库解压函数失败\n");
     return kNoCreateObject;
   }
   const std::wstring widePath = qx::win::AnsiToWide(archivePath);
-
-  // Declared after the library so that every object goes before it is freed.
-  CMyComPtr<IInArchive> archive;
-  if (createObject(&kClsid7z, &IID_IInArchive, reinterpret_cast<void**>(&archive)) != S_OK || !archive) {
+  if (createObject(&kClsid7z, &IID_IInArchive, reinterpret_cast<void**>(&opened.archive)) != S_OK || !opened.archive) {
     qx::win::DebugLogW(L"获取7z库解压对象失败\n");
     return kNoArchiveReader;
   }
@@ -146,15 +146,52 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
     qx::win::DebugLogW(L"打开7z压缩包失败\n");
     return kArchiveFileNotOpened;
   }
-  {
-    CMyComPtr<IArchiveOpenCallback> openCallback(new CArchiveOpenCallback);
-    if (searchStart > 0) file->Seek(searchStart, STREAM_SEEK_SET, nullptr);
-    const UInt64 limit = kSignatureSearchLimit;
-    if (archive->Open(file, &limit, openCallback) != S_OK) {
-      qx::win::DebugLogW(L"打开7z压缩包中文件失败\n");
-      return kArchiveNotOpened;
-    }
+  CMyComPtr<IArchiveOpenCallback> openCallback(new CArchiveOpenCallback);
+  if (searchStart > 0) file->Seek(searchStart, STREAM_SEEK_SET, nullptr);
+  const UInt64 limit = kSignatureSearchLimit;
+  if (opened.archive->Open(file, &limit, openCallback) != S_OK) {
+    qx::win::DebugLogW(L"打开7z压缩包中文件失败\n");
+    return kArchiveNotOpened;
   }
+  return kExtractOk;
+}
+
+int32_t CExtractManager::ListItems(const std::string& archivePath, int64_t searchStart,
+                                   std::vector<qx::payload::ArchiveItem>& items) {
+  OpenedArchive opened;
+  const int32_t result = OpenArchive(archivePath, searchStart, opened);
+  if (result != qx::payload::kExtractOk) return result;
+  UInt32 count = 0;
+  opened.archive->GetNumberOfItems(&count);
+  qx::win::ScopedPropVariant prop;
+  for (UInt32 i = 0; i < count; ++i) {
+    qx::payload::ArchiveItem item;
+    if (opened.archive->GetProperty(i, kpidPath, prop.Receive()) == S_OK && prop->vt == VT_BSTR)
+      item.path = prop->bstrVal;
+    if (opened.archive->GetProperty(i, kpidIsDir, prop.Receive()) == S_OK && prop->vt == VT_BOOL)
+      item.folder = prop->boolVal != VARIANT_FALSE;
+    items.push_back(std::move(item));
+  }
+  opened.archive->Close();
+  // The extraction that follows takes it from here: loaded once per process.
+  ReleaseHeldLibrary();
+  heldLibrary_ = opened.library.Release();
+  return qx::payload::kExtractOk;
+}
+
+void CExtractManager::ReleaseHeldLibrary() {
+  if (void* held = heldLibrary_.exchange(nullptr)) ::FreeLibrary(static_cast<HMODULE>(held));
+}
+
+int32_t CExtractManager::Run(const std::string& archivePath, const std::string& destination, int64_t searchStart,
+                             const std::string& password, bool testOnly) {
+  using namespace qx::payload;
+  ::Sleep(200);
+  OpenedArchive opened;
+  const int32_t openResult = OpenArchive(archivePath, searchStart, opened);
+  ReleaseHeldLibrary();
+  if (openResult != kExtractOk) return openResult;
+  IInArchive* const archive = opened.archive;
   decoderThreadsUsed_ = ChooseThreads(archive, decoderThreads_, testOnly);
 
   auto* callbackSpec = new CArchiveExtractCallback;
@@ -174,7 +211,9 @@ int32_t CExtractManager::Run(const std::string& archivePath, const std::string& 
   if (result != S_OK) {
     qx::win::DebugLogW(L"解压失败，返回错误为%ld\n", static_cast<long>(result));
     archive->Close();
-    return kExtractFailed;
+    // Whichever write met the full drive, the drive is what failed.
+    const bool diskFull = callbackSpec->DiskFull() || IsDiskFullResult(result) || IsDiskFullResult(written);
+    return diskFull ? kDiskFull : kExtractFailed;
   }
   callbackSpec->FinishProgress();
   archive->Close();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qx::payload {
 
@@ -18,6 +19,13 @@ enum ExtractResult : int32_t {
   kArchiveFileNotOpened = -4,
   kArchiveNotOpened = -5,
   kExtractFailed = -6,
+  kDiskFull = -7,  // a write found the destination's drive full
+};
+
+// An item as the archive's headers name it.
+struct ArchiveItem {
+  std::wstring path;
+  bool folder = false;
 };
 
 // The search start stored in the marker record of `file`, 0 when none.
@@ -58,6 +66,12 @@ class CExtractManager {
   // Decodes everything and writes nothing: how long the codec alone takes.
   int32_t Test(const std::string& archivePath, int64_t searchStart, const std::string& password);
 
+  // The items the archive's headers name, in their order; decodes no item.
+  // The codec library stays loaded for the extraction that follows (one
+  // load per process) until it runs or ReleaseHeldLibrary.
+  int32_t ListItems(const std::string& archivePath, int64_t searchStart, std::vector<qx::payload::ArchiveItem>& items);
+  void ReleaseHeldLibrary();
+
   // Asks a running extraction to stop at its next file or progress step; it
   // then ends with kExtractFailed. Any thread may ask; it is never undone.
   void RequestStop() { stopRequested_ = true; }
@@ -71,6 +85,8 @@ class CExtractManager {
 
  private:
   CExtractManager() = default;
+  struct OpenedArchive;
+  int32_t OpenArchive(const std::string& archivePath, int64_t searchStart, OpenedArchive& opened);
   int32_t Run(const std::string& archivePath, const std::string& destination, int64_t searchStart,
               const std::string& password, bool testOnly);
 
@@ -80,6 +96,7 @@ class CExtractManager {
   uint32_t decoderThreadsUsed_ = 0;
   std::atomic<bool> stopRequested_{false};
   std::wstring libraryPath_;
+  std::atomic<void*> heldLibrary_{nullptr};  // HMODULE from ListItems; the worker releases it
 };
 
 // Extract with the fixed payload password.

@@ -99,7 +99,8 @@ HRESULT BackgroundFileWriter::Write(const FileJob& job, std::string& failureText
   }
   auto* spec = new COutFileStream;
   CMyComPtr<ISequentialOutStream> stream(spec);
-  if (!spec->CreateReplacing(job.path, job.expectNothing, failureText)) return E_ABORT;
+  if (!spec->CreateReplacing(job.path, job.expectNothing, failureText))
+    return IsDiskFullError(spec->CreateError()) ? HRESULT_FROM_WIN32(spec->CreateError()) : E_ABORT;
   // Small by construction: one call writes it all.
   if (job.data.size() > UINT32_MAX) return E_FAIL;
   UInt32 written = 0;

@@ -14,7 +14,6 @@
 #include "win/text_convert.h"
 
 namespace qx {
-namespace {
 
 std::vector<std::string> AutoStartPrograms() {
   std::vector<CIniInfoData*> entries;
@@ -24,6 +23,8 @@ std::vector<std::string> AutoStartPrograms() {
     if (entry->key == "AutoRunName1") programs.push_back(entry->value);
   return programs;
 }
+
+namespace {
 
 std::wstring AutoStartLinkPath(const std::string& startupFolder, const std::string& program) {
   return ShortcutFilePath(startupFolder, AutoStartShortcutName(win::GbkToWide(program)));

@@ -7,6 +7,9 @@
 
 namespace qx {
 
+// The programs the settings name (GBK), in settings order.
+std::vector<std::string> AutoStartPrograms();
+
 // The user's Startup folder (not created); empty when it cannot be found.
 std::string StartupFolder();
 

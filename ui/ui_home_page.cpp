@@ -6,6 +6,7 @@
 #include "install/exit_codes.h"
 #include "install/install_run.h"
 #include "install/messages.h"
+#include "payload/extract.h"
 #include "system/previous_install.h"
 #include "ui/ui_pages.h"
 #include "win/run_log.h"
@@ -97,6 +98,8 @@ LRESULT UI_HomePage::OnClose(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
 }
 
 void UI_HomePage::DropWorkFiles() {
+  // The folder check may have left the library loaded for the extraction.
+  CExtractManager::GetInstance().ReleaseHeldLibrary();
   codecLibrary_.Release();
   if (!workFolderBefore_.folder) {
     qx::CleanWorkFolder();

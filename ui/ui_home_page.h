@@ -79,6 +79,9 @@ class UI_HomePage : public DuiLib::WindowImplBase {
 
  private:
   void ShowAgreementMessage();
+  // The install folder checked before anything changes (install_run.cpp):
+  // true when it was refused and the user told why (or the run ended, /S).
+  bool RefuseUnusableFolder();
   // Moves the earlier install aside, asking while files of it are held.
   // False when the user cancels: nothing was changed.
   bool MoveEarlierInstallAside();

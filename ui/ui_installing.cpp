@@ -3,9 +3,11 @@
 #include "install/install_run.h"
 #include "install/messages.h"
 #include "payload/extract_worker.h"
+#include "system/disk_figures.h"
 #include "ui/ui_home_page.h"
 #include "ui/ui_pages.h"
 #include "win/run_log.h"
+#include "win/text_convert.h"
 #include "win/unattended.h"
 
 namespace {
@@ -84,7 +86,8 @@ void UI_Installing::OnExtractFailed(int code) {
     // A failure after the new install stood still finds it registered.
     steps_.RunAllNow(GetHWND());
   }
-  qx::win::ShowMessage(nullptr, qx::install::ExtractFailureText(code, earlierKept), L"岚舟模拟器 安装", MB_OK);
+  const std::wstring drive = main_ ? qx::win::AnsiToWide(qx::DriveOfPath(main_->GetInstallFolder())) : L"";
+  qx::win::ShowMessage(nullptr, qx::install::ExtractFailureText(code, earlierKept, drive), L"岚舟模拟器 安装", MB_OK);
   if (earlierKept) qx::win::RunLog(L"earlier install: put back");
   const int exitCode = qx::win::Unattended() ? qx::install::ExitCodeForExtraction(code) : qx::install::kCancelled;
   if (main_ && ::IsWindow(main_->GetHWND())) ::PostMessageA(main_->GetHWND(), WM_CLOSE, exitCode, 0);

@@ -33,8 +33,7 @@ Refusal ProveInstall(const std::wstring& givenFolder, InstallRecord& record) {
   record.displayName = kFallbackName;
   Evidence evidence;
   // A folder the code page cannot spell cannot be checked by the A-API rules.
-  evidence.folderAllowed =
-      win::AnsiToWide(record.ansiFolder) == folder && CheckFolderRemoval(record.ansiFolder) == RemovalVerdict::kAllowed;
+  evidence.folderAllowed = win::AnsiToWide(record.ansiFolder) == folder && IsInstallLocation(record.ansiFolder);
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
   evidence.folderIsLink = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 

@@ -91,7 +91,7 @@ std::wstring RefusalText(Refusal refusal, std::wstring_view displayName, std::ws
     case Refusal::kProved:
       return {};
     case Refusal::kUnsafeFolder:
-      why = L"它是磁盘根目录、系统文件夹或用户的个人文件夹。";
+      why = L"它是磁盘根目录、系统文件夹或用户的个人文件夹，或位于 Windows 文件夹中。";
       break;
     case Refusal::kFolderIsLink:
       why = L"它是指向其他位置的链接。";

@@ -51,7 +51,7 @@ enum class Refusal {
 
 // What the uninstaller found, in order of the checks.
 struct Evidence {
-  bool folderAllowed = false;  // passes the safe-removal check
+  bool folderAllowed = false;  // passes the safe-removal check, outside the Windows folder
   bool folderIsLink = false;
   bool recordLoaded = false;
   bool mainProgramPresent = false;

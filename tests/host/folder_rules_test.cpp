@@ -25,3 +25,32 @@ TEST(FolderRules, RefusedRangeIsInclusiveAndNarrow) {
   EXPECT_FALSE(qx::ContainsRefusedUnit(u"D:\\\u30B2\u30FC\u30E0\\\uAC8C\uC784\\\uFF01"));
   EXPECT_FALSE(qx::ContainsRefusedUnit(u""));
 }
+
+TEST(FolderRules, DeepestItemSetsTheLongestFolder) {
+  qx::InstallDepth depth;
+  // A folder alone leaves room for an 8.3 name inside it.
+  EXPECT_EQ(qx::LongestInstallFolder(depth), 247u);
+  depth.Add(15, false);  // QXSimulator.exe: folder, "\\", name and the zero in 260
+  depth.Add(9, false);
+  EXPECT_EQ(qx::LongestInstallFolder(depth), 243u);
+  depth.Add(10, true);  // a folder item keeps 12 for its own files
+  EXPECT_EQ(qx::LongestInstallFolder(depth), 236u);
+  depth.Add(230, false);
+  EXPECT_EQ(qx::LongestInstallFolder(depth), 28u);
+  depth.Add(258, false);  // even a one-character folder is too long
+  EXPECT_EQ(qx::LongestInstallFolder(depth), 0u);
+  qx::InstallDepth folders;
+  folders.Add(246, true);
+  EXPECT_EQ(qx::LongestInstallFolder(folders), 0u);
+  folders = {};
+  folders.Add(245, true);
+  EXPECT_EQ(qx::LongestInstallFolder(folders), 1u);
+}
+
+TEST(FolderRules, LongPathBreaksIntoLinesForAMessageBox) {
+  EXPECT_EQ(qx::PathInLines(L"D:\\Apps\\QX", 20), L"D:\\Apps\\QX");
+  // After a "\\" where the next component would not fit, inside one longer than a line.
+  EXPECT_EQ(qx::PathInLines(L"D:\\Games\\Emulators\\QX", 12), L"D:\\Games\\\nEmulators\\QX");
+  EXPECT_EQ(qx::PathInLines(L"D:\\0123456789abcdef\\QX", 8), L"D:\\\n01234567\n89abcdef\n\\QX");
+  EXPECT_EQ(qx::PathInLines(L"", 8), L"");
+}

@@ -34,6 +34,13 @@ TEST(ProtectedFolders, TargetThatIsOrContainsAProtectedFolderIsRefused) {
   EXPECT_FALSE(WouldRemoveProtectedFolder("C:\\Windows2", system));
   EXPECT_FALSE(WouldRemoveProtectedFolder("C:\\Program", system));
   EXPECT_FALSE(WouldRemoveProtectedFolder("D:\\Games\\QXSimulator", {"", "C:\\Windows"}));
+  // The Windows folder holds nothing of the product at any depth; a
+  // neighbour whose name only begins alike is no part of it.
+  const std::vector<std::string> windows = {"", "C:\\Windows"};
+  EXPECT_TRUE(LiesInsideAnyFolder("c:/windows/System32/QX", windows));
+  EXPECT_TRUE(LiesInsideAnyFolder("C:\\WINDOWS\\", windows));
+  EXPECT_FALSE(LiesInsideAnyFolder("C:\\Windows2\\QX", windows));
+  EXPECT_FALSE(LiesInsideAnyFolder("C:\\", windows));
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ TEST(PageTexts, FailureBoxPerCode) {
   EXPECT_EQ(ExtractFailureText(-6), L"安装过程中出错!\n安装模拟器失败，程序退出!");
   EXPECT_EQ(ExtractFailureText(7), L"\n安装模拟器失败，程序退出!");
   EXPECT_EQ(ExtractFailureText(0), L"\n安装模拟器失败，程序退出!");
-  EXPECT_EQ(ExtractFailureText(-7), L"\n安装模拟器失败，程序退出!");
+  EXPECT_EQ(ExtractFailureText(-8), L"\n安装模拟器失败，程序退出!");
+  // A full drive is named, or said without a letter (a network folder).
+  EXPECT_EQ(ExtractFailureText(-7, false, L"D:"),
+            L"安装路径所在的磁盘 D: 已满，请清理出空间后重新安装!\n安装模拟器失败，程序退出!");
+  EXPECT_EQ(ExtractFailureText(-7).substr(0, 11), L"安装路径所在的磁盘已满");
   // After a rollback the box says the earlier version is still there.
   EXPECT_EQ(ExtractFailureText(-6, true),
             L"安装过程中出错!\n安装模拟器失败，程序退出!\n之前安装的岚舟模拟器已保留，可以继续使用。");

@@ -56,7 +56,8 @@ TEST(SetupSwitches, WhatIsNotUnderstoodIsNamedNotGuessed) {
 
 TEST(ExitCodes, EachOutcomeHasItsOwnDocumentedCode) {
   for (int result = -1; result >= -6; --result) EXPECT_EQ(ExitCodeForExtraction(result), 10 - result);
-  EXPECT_EQ(ExitCodeForExtraction(-7), 16);
+  EXPECT_EQ(ExitCodeForExtraction(-7), 8);  // the drive filled up: as too little space
+  EXPECT_EQ(ExitCodeForExtraction(-8), 16);
   EXPECT_EQ(ExitCodeForExtraction(0), 16);
   std::set<int> codes;
   const std::wstring usage = SetupUsageText();
