@@ -1,7 +1,5 @@
 #include "install/install_depth.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "payload/extract.h"
@@ -12,11 +10,7 @@ namespace {
 
 // The longer of its UTF-16 units and its ANSI bytes: the program's own
 // paths go through both kinds of calls.
-size_t PathLength(const std::wstring& path) {
-  const int bytes =
-      ::WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
-  return std::max(path.size(), static_cast<size_t>(std::max(bytes, 0)));
-}
+size_t PathLength(const std::wstring& path) { return std::max(path.size(), win::WideToAnsi(path).size()); }
 
 }  // namespace
 
@@ -24,12 +18,9 @@ ReadDepth ReadInstallDepth(const std::vector<std::string>& targets) {
   ReadDepth read;
   for (const std::string& name : targets)
     if (!name.empty()) read.depth.Add(PathLength(win::SettingsTextToWide(name)), false);
-  char executable[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, executable, MAX_PATH);
-  int64_t searchStart = 0;
-  GetPayloadOffset(searchStart);
+  const payload::OwnPayload own = payload::LocateOwnPayload();
   std::vector<payload::ArchiveItem> items;
-  if (CExtractManager::GetInstance().ListItems(executable, searchStart, items) != payload::kExtractOk) return read;
+  if (CExtractManager::GetInstance().ListItems(own.file, own.searchStart, items) != payload::kExtractOk) return read;
   for (const payload::ArchiveItem& item : items) read.depth.Add(PathLength(item.path), item.folder);
   read.payloadRead = true;
   read.items = items.size();

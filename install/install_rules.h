@@ -7,6 +7,16 @@
 
 namespace qx::install {
 
+// The hidden folders a reinstall makes in the install folder: the
+// moved-aside earlier install ("-2" ... when the name is taken) and the
+// user's files the new version replaced. The uninstaller removes them too.
+inline constexpr wchar_t kRollbackFolderName[] = L"~qxsetup-rollback";
+inline constexpr wchar_t kDisplacedFolderName[] = L"~qxsetup-displaced";
+
+// The prerequisite's setup files at the top of the install folder: the run
+// deletes them once the setup ran; a killed run leaves them.
+inline constexpr const wchar_t* kPrerequisiteSetupFiles[] = {L"VMware14.exe", L"Vmware.bat"};
+
 // Every path component that the command interpreter would split or read as
 // an operator (a blank, & | < > ^ ( ) , ; =) enclosed in double quotes, and
 // "%" doubled so that a batch file does not expand it. C:\Program Files\QX

@@ -17,6 +17,7 @@
 #include "install/earlier_install.h"
 #include "install/exit_codes.h"
 #include "install/install_depth.h"
+#include "install/install_rules.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
 #include "install/messages.h"
@@ -240,7 +241,7 @@ void UI_Installing::RunPostExtraction() {
   // report program starts.
   steps_.Add("commit", [this, setupRuns] {
     main_->Transaction().Commit(
-        setupRuns ? std::vector<std::wstring>(std::begin(kVMwareSetupFiles), std::end(kVMwareSetupFiles))
+        setupRuns ? std::vector<std::wstring>(std::begin(kPrerequisiteSetupFiles), std::end(kPrerequisiteSetupFiles))
                   : std::vector<std::wstring>());
   });
   steps_.Add("stage the report program", [this] { StageReportProgram(main_->GetInstallFolder()); });

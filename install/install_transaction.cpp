@@ -12,6 +12,7 @@
 #include "app/folder_walk.h"
 #include "app/listed_removal.h"
 #include "core/path.h"
+#include "install/install_rules.h"
 #include "install/journal_file.h"
 #include "install/report_launcher.h"
 #include "install/vmware_prerequisite.h"
@@ -25,8 +26,8 @@
 namespace qx::install {
 namespace {
 
-constexpr wchar_t kBackupName[] = L"~qxsetup-rollback";
-constexpr wchar_t kDisplacedName[] = L"~qxsetup-displaced";
+constexpr const wchar_t* kBackupName = kRollbackFolderName;
+constexpr const wchar_t* kDisplacedName = kDisplacedFolderName;
 
 std::wstring Wide(const std::string& utf8) { return win::Utf8ToWide(utf8); }
 std::string Utf8(const std::wstring& wide) { return win::WideToUtf8(wide); }

@@ -28,10 +28,6 @@ void StartPrerequisiteWorker(const std::string& installFolder, HWND (*reportWind
 // Deletes install folder\Vmware.bat and \Vmware14.exe; failures are ignored.
 void RemoveVMwareSetupFiles(const std::string& installFolder);
 
-// The files above, relative to the install folder: the run deletes them
-// once the setup ended.
-inline constexpr const wchar_t* kVMwareSetupFiles[] = {L"VMware14.exe", L"Vmware.bat"};
-
 // Whether a VMware14.exe runs (the setup, from any folder): its files must
 // not go from under it.
 bool PrerequisiteSetupRunning();

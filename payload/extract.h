@@ -33,6 +33,14 @@ int64_t FindPayloadSearchStart(const std::string& file, const std::string& marke
 // The marker text of the loaded settings (OFFSET_FLAG/flag); empty when none.
 std::string PayloadMarker();
 
+// The running installer's own file (ANSI) and where its archive search
+// starts (0 when no marker record was found).
+struct OwnPayload {
+  std::string file;
+  int64_t searchStart = 0;
+};
+OwnPayload LocateOwnPayload();
+
 }  // namespace qx::payload
 
 // Writes the archive search start of the running installer into `searchStart`

@@ -25,11 +25,8 @@ void OnExtractProgress(int percent) { Post(install::WM_INSTALL_PROGRESS, static_
 
 void ExtractThreadProc(const std::string& installFolder) {
   CExtractManager::GetInstance().SetProgressCallback(OnExtractProgress);
-  char executable[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, executable, MAX_PATH);
-  int64_t searchStart = 0;
-  GetPayloadOffset(searchStart);
-  const int32_t result = ExtractPayload(executable, installFolder, searchStart);
+  const OwnPayload own = LocateOwnPayload();
+  const int32_t result = ExtractPayload(own.file, installFolder, own.searchStart);
   // Success posts nothing more: the last progress event (100) said it.
   if (result != kExtractOk && !CExtractManager::GetInstance().StopRequested())
     Post(install::WM_EXTRACT_FAILED, static_cast<WPARAM>(static_cast<intptr_t>(result)));

@@ -36,10 +36,15 @@ std::string PayloadMarker() {
   return {};
 }
 
-}  // namespace qx::payload
-
-void GetPayloadOffset(int64_t& searchStart) {
+OwnPayload LocateOwnPayload() {
   char path[MAX_PATH + 1] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  searchStart = qx::payload::FindPayloadSearchStart(path, qx::payload::PayloadMarker());
+  OwnPayload own;
+  own.file = path;
+  own.searchStart = FindPayloadSearchStart(own.file, PayloadMarker());
+  return own;
 }
+
+}  // namespace qx::payload
+
+void GetPayloadOffset(int64_t& searchStart) { searchStart = qx::payload::LocateOwnPayload().searchStart; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ini_info.h"
+#include "app/listed_removal.h"
 #include "core/path.h"
 #include "payload/install_manifest.h"
 #include "system/uninstall_values.h"
@@ -27,8 +28,7 @@ InstallFacts ReadInstallFacts(const std::wstring& folder, const std::vector<std:
   const auto text = win::ReadWholeFile(JoinPath(folder, win::AnsiToWide(payload::kItemListName)), 64u << 20);
   const auto staying = [&notStaying](const std::string& path) {
     return std::none_of(notStaying.begin(), notStaying.end(), [&path](const std::string& gone) {
-      return ::CompareStringOrdinal(win::Utf8ToWide(path).c_str(), -1, win::AnsiToWide(gone).c_str(), -1, TRUE) ==
-             CSTR_EQUAL;
+      return SameFileName(win::Utf8ToWide(path), win::AnsiToWide(gone));
     });
   };
   if (const auto items = text ? payload::ParseItemList(*text) : std::nullopt) {

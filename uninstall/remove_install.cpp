@@ -10,6 +10,7 @@
 #include "app/listed_removal.h"
 #include "app/work_folder.h"
 #include "core/path.h"
+#include "install/install_rules.h"
 #include "system/auto_start.h"
 #include "uninstall/hand_over.h"
 #include "system/pinned_shortcuts.h"
@@ -53,8 +54,9 @@ std::vector<std::wstring> RemoveReportFiles(const std::string& installFolder) {
 // and the reinstall's hidden folders, found by name directly in the folder,
 // never through a link. Returns what stays (in use).
 std::vector<std::wstring> RemoveSetupLeftovers(const std::wstring& folder) {
-  std::vector<std::wstring> held = DeleteListedFiles(
-      folder, std::vector<std::wstring>(std::begin(kPrerequisiteFiles), std::end(kPrerequisiteFiles)));
+  std::vector<std::wstring> held =
+      DeleteListedFiles(folder, std::vector<std::wstring>(std::begin(install::kPrerequisiteSetupFiles),
+                                                          std::end(install::kPrerequisiteSetupFiles)));
   for (const FolderEntry& entry : ListFolderChildren(folder)) {
     if (!entry.IsFolder() || entry.IsLink() || !IsSetupWorkFolderName(entry.relative)) continue;
     const std::wstring path = JoinPath(folder, entry.relative);

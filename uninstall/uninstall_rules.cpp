@@ -4,6 +4,7 @@
 
 #include "core/path.h"
 #include "core/text.h"
+#include "install/install_rules.h"
 
 namespace qx::uninstall {
 namespace {
@@ -145,14 +146,14 @@ std::wstring LeftOverText(std::wstring_view displayName, std::wstring_view folde
 }
 
 bool IsSetupWorkFolderName(std::wstring_view name) {
-  if (Is(name, L"~qxsetup-rollback") || Is(name, L"~qxsetup-displaced")) return true;
+  if (Is(name, install::kRollbackFolderName) || Is(name, install::kDisplacedFolderName)) return true;
   // The reinstall numbers a fresh name when the plain one is taken (2 to 999).
-  constexpr std::wstring_view kNumbered = L"~qxsetup-rollback-";
-  if (name.size() <= kNumbered.size() || name.size() > kNumbered.size() + 3 ||
-      !Is(name.substr(0, kNumbered.size()), kNumbered))
+  const std::wstring numbered = std::wstring(install::kRollbackFolderName) + L"-";
+  if (name.size() <= numbered.size() || name.size() > numbered.size() + 3 ||
+      !Is(name.substr(0, numbered.size()), numbered))
     return false;
   uint64_t n = 0;
-  return ParseNumber(name.substr(kNumbered.size()), n);
+  return ParseNumber(name.substr(numbered.size()), n);
 }
 
 bool ReportSettingsAreTheInstallers(std::string_view text, std::string_view installFolder) {

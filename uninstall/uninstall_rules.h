@@ -86,9 +86,6 @@ std::wstring LeftOverText(std::wstring_view displayName, std::wstring_view folde
 // ("~qxsetup-rollback", "~qxsetup-rollback-N", "~qxsetup-displaced"): a
 // reinstall whose clean-up found a file held leaves one behind.
 bool IsSetupWorkFolderName(std::wstring_view name);
-// The prerequisite's setup files the install puts at the top of the folder
-// and removes once the setup ran; a killed install leaves them.
-inline constexpr const wchar_t* kPrerequisiteFiles[] = {L"VMware14.exe", L"Vmware.bat"};
 
 // At most `limit` lines of names, then how many more there are.
 std::wstring NameLines(const std::vector<std::wstring>& names, size_t limit);
