@@ -21,8 +21,6 @@ constexpr UInt32 kMaxIoChunk = 4194304;
 // Files up to this size go to the background writer; larger ones are
 // written as they are decoded, so memory stays bounded.
 constexpr UInt64 kBackgroundFileLimit = 1u << 20;
-// Two lanes halve Wine's per-file cost on two cores; more gain nothing there.
-constexpr unsigned kBackgroundWriters = 2;
 
 HRESULT LastError() {
   const DWORD error = ::GetLastError();
@@ -253,7 +251,7 @@ void CArchiveExtractCallback::Init(IInArchive* archive, const std::wstring& dest
   destination_ = destination;
   qx::win::DebugLogW(L"初始化时解压路径为%s\n", destination_.c_str());
   if (!destination_.empty() && !qx::payload::IsPathSeparator(destination_.back())) destination_ += L'\\';
-  folders_.Clear();
+  folders_->Clear();
 }
 
 HRESULT CArchiveExtractCallback::WriterFailure(bool wait) {
@@ -270,7 +268,11 @@ HRESULT CArchiveExtractCallback::WriterFailure(bool wait) {
 HRESULT CArchiveExtractCallback::MakeWriter() {
   if (writer_) return S_OK;
   try {
-    writer_ = std::make_unique<qx::payload::BackgroundFileWriter>(kBackgroundWriters);
+    // Threads decoding side by side hand their files to the one writer the
+    // engine made before they started.
+    writer_ = shared_ && shared_->writer
+                  ? shared_->writer
+                  : std::make_shared<qx::payload::BackgroundFileWriter>(qx::payload::kBackgroundWriters);
   } catch (const std::exception&) {  // no memory, or no thread
     return E_OUTOFMEMORY;
   }
@@ -291,7 +293,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   outStream_.Release();
   outStreamSpec_ = nullptr;
   memoryStreamSpec_ = nullptr;
-  if (CExtractManager::GetInstance().StopRequested()) return E_ABORT;
+  if (CExtractManager::GetInstance().StopRequested() || (shared_ && shared_->abandoned)) return E_ABORT;
   // A file the writer could not make ends the extraction as if it were this one.
   RINOK(WriterFailure(false))
 
@@ -350,22 +352,22 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
   const size_t cut = itemPath_.find_last_of(L"\\/");
   if (cut != std::wstring::npos) {
     const std::wstring parent = destination_ + itemPath_.substr(0, cut);
-    if (!folders_.Make(parent)) NoteError(::GetLastError());
+    if (!folders_->Make(parent)) NoteError(::GetLastError());
     parentKey = qx::payload::PathKey(parent);
   } else {
     // No folder item may come first to make the destination on its way (a
     // payload of top-level files alone): it is made here, parents included.
-    if (!folders_.Make(destination_)) NoteError(::GetLastError());
+    if (!folders_->Make(destination_)) NoteError(::GetLastError());
     parentKey = qx::payload::PathKey(destination_);
   }
   itemDiskPath_ = destination_ + itemPath_;
   freshFile_ = false;
 
   if (isFolder_) {
-    if (!folders_.Make(itemDiskPath_)) NoteError(::GetLastError());
+    if (!folders_->Make(itemDiskPath_)) NoteError(::GetLastError());
     return S_OK;
   }
-  const bool inMadeFolder = folders_.MadeHere(parentKey);
+  const bool inMadeFolder = folders_->MadeHere(parentKey);
   RINOK(archive_->GetProperty(index, kpidSize, &prop))
   const bool sizeDefined = prop.vt == VT_UI8;
   const UInt64 size = sizeDefined ? prop.uhVal.QuadPart : 0;
@@ -466,7 +468,7 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operationResult))
     // A file just created has exactly the archive bit, a folder made here
     // exactly the folder bit: setting those again changes nothing.
     const bool unchanged =
-        isFolder_ ? (applied == FILE_ATTRIBUTE_DIRECTORY && folders_.MadeHere(qx::payload::PathKey(itemDiskPath_)))
+        isFolder_ ? (applied == FILE_ATTRIBUTE_DIRECTORY && folders_->MadeHere(qx::payload::PathKey(itemDiskPath_)))
                   : (freshFile_ && applied == FILE_ATTRIBUTE_ARCHIVE);
     if (!unchanged) ::SetFileAttributesW(itemDiskPath_.c_str(), applied);
   }
@@ -481,10 +483,17 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetTotal(UInt64 total)) {
 
 Z7_COM7F_IMF(CArchiveExtractCallback::SetCompleted(const UInt64* completed)) {
   CExtractManager& engine = CExtractManager::GetInstance();
-  if (engine.StopRequested()) return E_ABORT;
+  if (engine.StopRequested() || (shared_ && shared_->abandoned)) return E_ABORT;
   // The final 100 comes from FinishProgress, once the helpers have closed the
   // last file: the installer goes on to the unpacked files on the first 100.
-  if (!engine.ProgressEnabled() || !completed || *completed >= total_) return S_OK;
+  if (!engine.ProgressEnabled() || !completed) return S_OK;
+  if (shared_) {
+    shared_->progress.Update(slot_, progressBase_ + *completed, [&engine](uint32_t percent) {
+      if (auto callback = engine.ProgressCallback()) callback(static_cast<int>(percent));
+    });
+    return S_OK;
+  }
+  if (*completed >= total_) return S_OK;
   if (auto percent = progress_.Next(*completed, total_)) {
     if (auto callback = engine.ProgressCallback()) callback(static_cast<int>(*percent));
   }

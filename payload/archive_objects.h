@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,9 +25,24 @@
 
 namespace qx::payload {
 
+// What the callbacks of one extraction share when its folders are decoded
+// side by side, one callback per thread.
+struct SharedExtraction {
+  SharedExtraction(size_t threads, UInt64 total) : progress(threads, total) {}
+  std::shared_ptr<BackgroundFileWriter> writer;  // made before the threads start
+  SummedProgress progress;
+  FolderChain folders;
+  // A thread failed: the others stop at their next file or progress step.
+  std::atomic<bool> abandoned{false};
+};
+
 // The system's answer when a write or create found the drive full.
 bool IsDiskFullError(DWORD error);
 bool IsDiskFullResult(HRESULT result);
+
+// Background writer threads of one extraction: two lanes halve Wine's
+// per-file cost on two cores; more gain nothing there.
+inline constexpr unsigned kBackgroundWriters = 2;
 
 // Writes all of data to file unless the system fails; how much it took.
 HRESULT WriteToHandle(HANDLE file, const void* data, UInt32 size, UInt32* processedSize);
@@ -136,6 +152,14 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
     passwordDefined_ = true;
     password_ = value;
   }
+  // One of several decoding side by side: its progress goes into slot
+  // `slot` of the shared sum, on top of `base` bytes it decoded before.
+  void ShareWith(qx::payload::SharedExtraction* shared, size_t slot) {
+    shared_ = shared;
+    slot_ = slot;
+    folders_ = &shared->folders;
+  }
+  void SetProgressBase(UInt64 base) { progressBase_ = base; }
   // The one report of 100, after FinishWrites has succeeded: the reader's
   // own call at the total may come while files are still being written.
   void FinishProgress();
@@ -168,14 +192,18 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   COutFileStream* outStreamSpec_ = nullptr;
   CMemoryOutStream* memoryStreamSpec_ = nullptr;
   bool expectNothing_ = false;  // the current file goes into a folder made here
-  std::unique_ptr<qx::payload::BackgroundFileWriter> writer_;
+  std::shared_ptr<qx::payload::BackgroundFileWriter> writer_;
   CMyComPtr<ISequentialOutStream> outStream_;
   UInt64 errorCount_ = 0;
   bool diskFull_ = false;  // the extraction's thread only
   bool passwordDefined_ = false;
   std::wstring password_;
   qx::payload::ProgressThrottle progress_;
+  qx::payload::SharedExtraction* shared_ = nullptr;
+  size_t slot_ = 0;
+  UInt64 progressBase_ = 0;
 
-  qx::payload::FolderChain folders_;
+  qx::payload::FolderChain ownFolders_;
+  qx::payload::FolderChain* folders_ = &ownFolders_;
   bool freshFile_ = false;  // the current file was created in a folder made here
 };

@@ -8,6 +8,23 @@ namespace qx::payload {
 namespace {
 
 constexpr uint64_t kThreadOverhead = 1ull << 20;  // the library's input buffer and thread state
+// Input buffers, BCJ2's four streams and their coders' threads, the header
+// copy of the thread's own archive object. Measured under Wine on real
+// programs at a 32 MiB dictionary: 45 MB a thread (peak working set 64 MB
+// on one thread, 108 MB on two, 198 MB on four).
+constexpr uint64_t kFolderThreadOverhead = 14ull << 20;
+
+// Threads that pay off before memory is counted.
+uint32_t UsefulThreads(uint32_t processors, const PayloadShape& shape, bool filesWritten) {
+  processors = std::max<uint32_t>(processors, 1);
+  const bool mostlyStored = shape.unpackedBytes == 0 || shape.packedBytes * 2 >= shape.unpackedBytes;
+  return filesWritten && mostlyStored && processors > 1 ? processors - 1 : processors;
+}
+
+uint32_t WithinBudget(uint32_t threads, uint64_t perThread) {
+  const uint64_t fits = perThread > 0 ? kDecoderMemoryBudget / perThread : threads;
+  return std::max<uint32_t>(static_cast<uint32_t>(std::min<uint64_t>(threads, fits)), 1);
+}
 
 }  // namespace
 
@@ -59,13 +76,14 @@ uint64_t MemoryPerDecoderThread(const PayloadShape& shape) {
 }
 
 uint32_t ChooseDecoderThreads(uint32_t processors, const PayloadShape& shape, bool filesWritten) {
-  processors = std::max<uint32_t>(processors, 1);
-  const bool mostlyStored = shape.unpackedBytes == 0 || shape.packedBytes * 2 >= shape.unpackedBytes;
-  uint32_t threads = filesWritten && mostlyStored && processors > 1 ? processors - 1 : processors;
-  const uint64_t perThread = MemoryPerDecoderThread(shape);
-  const uint64_t fits = perThread > 0 ? kDecoderMemoryBudget / perThread : threads;
-  threads = static_cast<uint32_t>(std::min<uint64_t>(threads, fits));
-  return std::max<uint32_t>(threads, 1);
+  return WithinBudget(UsefulThreads(processors, shape, filesWritten), MemoryPerDecoderThread(shape));
+}
+
+uint64_t MemoryPerFolderThread(const PayloadShape& shape) { return shape.dictionaryBytes + kFolderThreadOverhead; }
+
+uint32_t ChooseFolderThreads(uint32_t processors, uint32_t folders, const PayloadShape& shape, bool filesWritten) {
+  const uint32_t threads = std::min(UsefulThreads(processors, shape, filesWritten), std::max<uint32_t>(folders, 1));
+  return WithinBudget(threads, MemoryPerFolderThread(shape));
 }
 
 uint64_t CodecMemoryLimit(uint32_t threads, const PayloadShape& shape) {

@@ -34,6 +34,18 @@ uint64_t MemoryPerDecoderThread(const PayloadShape& shape);
 // test of the archive). Never more than the budget holds.
 uint32_t ChooseDecoderThreads(uint32_t processors, const PayloadShape& shape, bool filesWritten = true);
 
+// A folder decoded start to end on a thread of its own streams to its
+// files: it holds its dictionary (at most the folder's size, as the packer
+// writes it), the library's buffers and its own copy of the archive's
+// headers, never a block of output.
+uint64_t MemoryPerFolderThread(const PayloadShape& shape);
+
+// Threads decoding whole folders side by side, one folder each at a time:
+// as the rule above, never more than there are folders or than the budget
+// holds.
+uint32_t ChooseFolderThreads(uint32_t processors, uint32_t folders, const PayloadShape& shape,
+                             bool filesWritten = true);
+
 // The memory limit to hand the codec library so that it keeps `threads`:
 // it plans each thread at four dictionaries of output and as much input,
 // far more than blocks of one dictionary take.

@@ -22,6 +22,8 @@ enum ExtractResult : int32_t {
   kDiskFull = -7,  // a write found the destination's drive full
 };
 
+struct ExtractionPlan;
+
 // An item as the archive's headers name it.
 struct ArchiveItem {
   std::wstring path;
@@ -59,9 +61,10 @@ class CExtractManager {
   // GBK path of the codec library; empty means "no usable library".
   void SetLibraryPath(const std::string& path);
   std::wstring GetLibraryPath() const;
-  // The payload's blocks decode in parallel, each thread with a block's
-  // memory of its own. 0, the default: the archive's shape and the processors decide
-  // (payload/decoder_threads.h).
+  // The payload's solid folders decode side by side, one thread each, or
+  // the blocks of a single folder in parallel, each thread with a block's
+  // memory of its own. 0, the default: the archive's shape and the
+  // processors decide (payload/decoder_threads.h).
   void SetDecoderThreads(uint32_t threads);
   // The threads the last extraction or test decoded on.
   uint32_t DecoderThreadsUsed() const { return decoderThreadsUsed_; }
@@ -97,6 +100,10 @@ class CExtractManager {
   int32_t OpenArchive(const std::string& archivePath, int64_t searchStart, OpenedArchive& opened);
   int32_t Run(const std::string& archivePath, const std::string& destination, int64_t searchStart,
               const std::string& password, bool testOnly);
+  // The archive's folders on `threads` threads at once, each streaming to its files.
+  int32_t RunSideBySide(OpenedArchive& opened, const std::string& archivePath, int64_t searchStart,
+                        const qx::payload::ExtractionPlan& plan, uint32_t threads, const std::wstring& destination,
+                        const std::string& password, bool testOnly);
 
   ExtractProgressCallback callback_ = nullptr;
   bool progressEnabled_ = false;

@@ -21,6 +21,7 @@ std::wstring PathKey(std::wstring path) {
 }
 
 bool FolderChain::Make(const std::wstring& folder) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   std::wstring path = folder;
   while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
   if (path.empty() || known_.count(PathKey(path))) return true;

@@ -2,6 +2,7 @@
 // already exists so that items sharing a folder cost no further calls.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -15,19 +16,25 @@ inline bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 // with backslashes and no trailing separator.
 std::wstring PathKey(std::wstring path);
 
+// Threads decoding side by side share one: what one made, the others know.
 class FolderChain {
  public:
   // Creates folder and its missing parents, outer first; true when it stands
   // as a folder afterwards. Never steps past a drive root or a root-only path.
   bool Make(const std::wstring& folder);
   // Made by this object, so it holds only what this run put there.
-  bool MadeHere(const std::wstring& key) const { return made_.count(key) != 0; }
+  bool MadeHere(const std::wstring& key) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return made_.count(key) != 0;
+  }
   void Clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     known_.clear();
     made_.clear();
   }
 
  private:
+  mutable std::mutex mutex_;
   std::unordered_set<std::wstring> known_;  // keys of folders that exist
   std::unordered_set<std::wstring> made_;
 };

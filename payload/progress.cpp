@@ -19,4 +19,19 @@ std::optional<uint32_t> ProgressThrottle::Next(uint64_t completed, uint64_t tota
   return percent;
 }
 
+void SummedProgress::Update(size_t slot, uint64_t done, const Report& report) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (slot >= done_.size()) return;
+  done_[slot] = done;
+  uint64_t sum = 0;
+  for (uint64_t value : done_) sum += value;
+  if (sum >= total_) return;
+  if (auto percent = throttle_.Next(sum, total_)) report(*percent);
+}
+
+void SummedProgress::Finish(const Report& report) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (auto percent = throttle_.Next(total_, total_)) report(*percent);
+}
+
 }  // namespace qx::payload

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace qx::payload {
 
@@ -20,6 +23,24 @@ class ProgressThrottle {
 
  private:
   uint32_t last_ = 0;
+};
+
+// The progress of several threads' work summed into one percent. Reports
+// come in order, each under the lock, so that the percents never go back;
+// 100 only from Finish, once the caller knows every file is written.
+class SummedProgress {
+ public:
+  using Report = std::function<void(uint32_t percent)>;
+  SummedProgress(size_t slots, uint64_t total) : done_(slots, 0), total_(total) {}
+  // Slot `slot` has done `done` bytes of the total.
+  void Update(size_t slot, uint64_t done, const Report& report);
+  void Finish(const Report& report);
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint64_t> done_;
+  uint64_t total_;
+  ProgressThrottle throttle_;
 };
 
 }  // namespace qx::payload

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "payload/folder_plan.h"
+
 using qx::payload::ChooseDecoderThreads;
+using qx::payload::ChooseFolderThreads;
 using qx::payload::CodecMemoryLimit;
 using qx::payload::kDecoderMemoryBudget;
 using qx::payload::Lzma2DictionaryFromMethods;
 using qx::payload::MemoryPerDecoderThread;
+using qx::payload::MemoryPerFolderThread;
 using qx::payload::PayloadShape;
 
 constexpr uint64_t MiB = uint64_t{1} << 20;
@@ -56,6 +60,14 @@ TEST(DecoderThreads, NeverMoreThanTheBudgetHoldsAtAnyProcessorCount) {
         if (threads > 1) {
           ASSERT_LE(threads * MemoryPerDecoderThread(shape), kDecoderMemoryBudget);
         }
+        for (uint32_t folders : {0u, 1u, 3u, 5u, 40u}) {
+          const uint32_t side = ChooseFolderThreads(processors, folders, shape);
+          ASSERT_GE(side, 1u);
+          ASSERT_LE(side, std::max(folders, 1u));
+          if (side > 1) {
+            ASSERT_LE(side * MemoryPerFolderThread(shape), kDecoderMemoryBudget);
+          }
+        }
       }
     }
   }
@@ -77,4 +89,48 @@ TEST(DecoderThreads, TheCodecLibraryKeepsEveryChosenThread) {
       EXPECT_GE(CodecMemoryLimit(threads, shape) / plan, threads) << dictionary << " " << threads;
     }
   }
+}
+
+TEST(DecoderThreads, FoldersSideBySideAsManyAsThereAreFoldersProcessorsAndMemory) {
+  // Programs in five folders of a 32 MiB dictionary: a thread each takes
+  // its dictionary and buffers, not a block of output.
+  const PayloadShape code{32 * MiB, 86 * MiB, 575 * MiB};
+  EXPECT_EQ(ChooseFolderThreads(1, 5, code), 1u);
+  EXPECT_EQ(ChooseFolderThreads(2, 5, code), 2u);
+  EXPECT_EQ(ChooseFolderThreads(3, 2, code), 2u);
+  EXPECT_EQ(ChooseFolderThreads(8, 5, code), 4u);
+  EXPECT_EQ(ChooseFolderThreads(64, 40, code), 4u);
+  // The packer's 48 MiB: three.
+  EXPECT_EQ(ChooseFolderThreads(8, 5, PayloadShape{48 * MiB, 86 * MiB, 575 * MiB}), 3u);
+  // One folder of a 128 MiB dictionary beside a small one: one thread.
+  EXPECT_EQ(ChooseFolderThreads(8, 2, PayloadShape{128 * MiB, 84 * MiB, 575 * MiB}), 1u);
+  // Stored data leaves the writers a processor, as blocks do.
+  EXPECT_EQ(ChooseFolderThreads(2, 4, PayloadShape{32 * MiB, 156 * MiB, 250 * MiB}), 1u);
+}
+
+TEST(FolderPlan, FoldersLargestFirstItemsInOrderAndOneNameInOneGroupOnly) {
+  using qx::payload::kNoFolder;
+  using qx::payload::PlanExtraction;
+  using qx::payload::PlannedItem;
+  std::vector<PlannedItem> items = {{0, 10, L"A"}, {1, 50, L"B"}, {0, 30, L"C"},           {kNoFolder, 0, L"DIR"},
+                                    {1, 5, L"D"},  {2, 1, L"E"},  {kNoFolder, 0, L"EMPTY"}};
+  auto plan = PlanExtraction(items);
+  EXPECT_TRUE(plan.sideBySide);
+  EXPECT_EQ(plan.loose, (std::vector<uint32_t>{3, 6}));
+  ASSERT_EQ(plan.folders.size(), 3u);
+  EXPECT_EQ(plan.folders[0].bytes, 55u);
+  EXPECT_EQ(plan.folders[0].items, (std::vector<uint32_t>{1, 4}));
+  EXPECT_EQ(plan.folders[1].items, (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(plan.folders[2].items, (std::vector<uint32_t>{5}));
+  // A name twice in one folder is written in item order there.
+  items.push_back({2, 1, L"E"});
+  EXPECT_TRUE(PlanExtraction(items).sideBySide);
+  // In two folders, or a folder and the loose items: only in item order.
+  items.push_back({0, 1, L"E"});
+  EXPECT_FALSE(PlanExtraction(items).sideBySide);
+  items.pop_back();
+  items.push_back({kNoFolder, 0, L"B"});
+  EXPECT_FALSE(PlanExtraction(items).sideBySide);
+  // One folder has nobody to go beside.
+  EXPECT_FALSE(PlanExtraction({{0, 10, L"A"}, {kNoFolder, 0, L"B"}}).sideBySide);
 }

@@ -4,6 +4,7 @@
 
 using qx::payload::ProgressPercent;
 using qx::payload::ProgressThrottle;
+using qx::payload::SummedProgress;
 
 TEST(PayloadProgress, ThousandByteTable) {
   ProgressThrottle t;
@@ -40,4 +41,19 @@ TEST(PayloadProgress, ReportsEachWholePercentOnceAndNeverGoesBack) {
   }
   EXPECT_EQ(t.Next(total, total), 100u);
   EXPECT_LE(calls, 100);
+}
+
+TEST(PayloadProgress, ThreadsSummedNeverBackNever100BeforeTheFinish) {
+  SummedProgress summed(3, 3000);
+  std::vector<uint32_t> seen;
+  const auto note = [&seen](uint32_t percent) { seen.push_back(percent); };
+  for (uint64_t done = 0; done <= 1000; done += 100)
+    for (size_t slot = 0; slot < 3; ++slot) summed.Update(slot, done, note);
+  // Every thread at its end: the files may still be being written.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 96u);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  summed.Update(7, 5000, note);  // no such thread: ignored
+  summed.Finish(note);
+  EXPECT_EQ(seen.back(), 100u);
 }

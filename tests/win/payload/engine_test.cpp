@@ -191,14 +191,21 @@ TEST(EngineOutput, NothingReachesStandardOutput) {
   EXPECT_EQ(ReadFile(log), "");
 }
 
+// Eight solid folders on four threads: one percent summed over all of them.
 TEST(EngineProgress, RealArchiveReportsNonDecreasingPercentsEndingIn100) {
   TempFolder dest("engine-many");
-  ASSERT_EQ(Unpack(Data("many.7z"), dest.Path()), 0);
+  CExtractManager::GetInstance().SetDecoderThreads(4);
+  const int32_t result = Unpack(Data("many.7z"), dest.Path());
+  CExtractManager::GetInstance().SetDecoderThreads(0);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(CExtractManager::GetInstance().DecoderThreadsUsed(), 4u);
   ASSERT_FALSE(g_progress.empty());
   for (size_t i = 1; i < g_progress.size(); ++i) EXPECT_GE(g_progress[i], g_progress[i - 1]);
   EXPECT_EQ(g_progress.back(), 100);
+  EXPECT_GE(g_progress.size(), 10u) << "the sum moves on as the folders do";
   EXPECT_LE(g_progress.size(), 101u);
-  EXPECT_EQ(ReadFile(dest / "f300.txt").size(), 300000u);
+  for (int i = 1; i <= 300; ++i) ASSERT_EQ(ReadFile(dest / ("f" + std::to_string(i) + ".txt")).size(), i * 1000u) << i;
+  EXPECT_TRUE(PathExists(dest / "sub\\empty.txt"));
 }
 
 // The first 100 lets the installer go on to files it has just unpacked, so
