@@ -1,5 +1,6 @@
+# shellcheck shell=bash disable=SC2034,SC2154
 # What the benchmarks run on, made once and kept under $bench (sourced, $top
-# set): the two payloads, the installer packed around each, NSIS installers
+# set): the payloads, the installers packed around each, NSIS installers
 # and archives of the same files for their sizes. Both benches take them
 # from here, so that either finds what the other made.
 
@@ -9,7 +10,7 @@ bench_settings=$top/sample/info.ini
 # --smoke: small payloads of their own, one round, no settle wait; the same
 # runs and checks, for make test, whose figures mean nothing.
 bench_args() {
-  bench_smoke= bench_size=
+  bench_smoke='' bench_size=''
   if [ "${1:-}" = --smoke ]; then bench_smoke=1 bench_size=--small; shift; fi
   build=$(cd "$1" && pwd) rounds=${2:-3} bench=$build/bench settle=${QX_BENCH_SETTLE:-45}
   if [ -n "$bench_smoke" ]; then
@@ -21,50 +22,98 @@ bench_args() {
 
 # The payloads every bench runs on, in the order of their tables:
 # reference, the made-up files the first targets were set on (kept directly
-# under $bench, as before), and code, Wine's own Windows programs and
-# libraries, which a product is made of.
-bench_payloads=(reference code)
+# under $bench, as before); code and code64, Wine's own 32- and 64-bit
+# Windows programs and libraries, which a product is made of; mixed, a
+# product of programs, fonts, icons, a runtime's many small text files,
+# documents that are compressed already and disk images of random bytes
+# (bench/make-mixed.py), where no one kind of file decides.
+bench_payloads=(reference code code64 mixed)
 
-# bench_use reference|code: $inputs, the folder of that payload's inputs
-# ($inputs/payload, its installers and archives); $payload_title.
+# bench_use reference|code|code64|mixed: $bench_set, $inputs (the folder of
+# that payload's inputs: $inputs/payload, its installers and archives),
+# $payload_title.
 bench_use() {
+  bench_set=$1
   case $1 in
     reference) inputs=$bench payload_title="reference payload" ;;
-    code)
-      inputs=$bench/code
-      bench_code_source
+    code | code64)
+      inputs=$bench/$1
+      bench_code_source "$1"
       payload_title="real code: Wine's $bench_code_bits-bit Windows programs and libraries"
+      ;;
+    mixed)
+      inputs=$bench/mixed
+      payload_title="mixed product: programs, fonts, icons, runtime, compressed documents, disk images"
       ;;
     *) echo "bench: no payload $1" >&2; return 1 ;;
   esac
   mkdir -p "$inputs"
 }
 
-# Where the real code comes from: the 32-bit DLLs of Debian's wine32, or
-# the 64-bit ones where that package could not be installed.
-bench_code_source() { # -> $bench_code_dir, $bench_code_bits
+# The payloads of real files, which get the packed sizes' table.
+bench_real() { [ "$bench_set" != reference ]; }
+
+# Where the real code comes from: code, the 32-bit DLLs of Debian's wine32,
+# or the 64-bit ones where that package could not be installed; code64, the
+# 64-bit ones.
+bench_code_source() { # code|code64 -> $bench_code_dir, $bench_code_bits
   bench_code_dir=/usr/lib/i386-linux-gnu/wine/i386-windows bench_code_bits=32
-  [ -d "$bench_code_dir" ] || bench_code_dir=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows bench_code_bits=64
+  if [ "$1" = code64 ] || [ ! -d "$bench_code_dir" ]; then
+    bench_code_dir=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows bench_code_bits=64
+  fi
   [ -d "$bench_code_dir" ] || { echo "bench: no Windows libraries of Wine's to make the real-code payload of" >&2; return 1; }
 }
 
+# The mixed product's pictures and fonts come from these; a build machine
+# installs without recommended packages, which may leave them out.
+bench_mixed_packages=(adwaita-icon-theme fonts-dejavu-core)
+
+# bench_need_packages PACKAGE...: installs those missing, as scripts/setup
+# does; nothing when all are there.
+bench_need_packages() {
+  local p missing=() sudo_cmd=()
+  for p; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "bench: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq || echo "bench: going on with the package indexes that arrived"
+  # Without them the payload is made of what there is (its key says so).
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null || echo "bench: WARNING: ${missing[*]} not installed; the mixed product is made without them"
+}
+
 # Made again when its recipe, size or source changed; the installers below
-# are keyed on it, so that none outlives the payload it was made of.
+# are keyed on it, so that none outlives the payload it was made of. The
+# mixed product's key is its plan: every file it would make and the size
+# and time of what that is made of.
 bench_payload() { # -> $inputs/payload
   local key
-  if [ "$inputs" = "$bench" ]; then
-    key=$( (cat "$top/bench/make-payload.py"; echo "$bench_size") | sha256sum | cut -c1-16)
-  else
-    key=$( (declare -f bench_code_payload; echo "$bench_size"
-      cd "$bench_code_dir" && LC_ALL=C find . -printf '%P %s %T@\n' | LC_ALL=C sort) | sha256sum | cut -c1-16)
-  fi
+  case $bench_set in
+    reference) key=$( (cat "$top/bench/make-payload.py"; echo "$bench_size") | sha256sum | cut -c1-16) ;;
+    code | code64)
+      key=$( (declare -f bench_code_payload; echo "$bench_size"
+        cd "$bench_code_dir" && LC_ALL=C find . -printf '%P %s %T@\n' | LC_ALL=C sort) | sha256sum | cut -c1-16)
+      ;;
+    mixed)
+      bench_need_packages "${bench_mixed_packages[@]}"
+      key=$( (cat "$top/bench/make-mixed.py"
+        python3 "$top/bench/make-mixed.py" "$inputs/payload" ${bench_size:+"$bench_size"} --plan) | sha256sum | cut -c1-16)
+      ;;
+  esac
   [ "$(cat "$inputs/payload.stamp" 2>/dev/null)" = "$key" ] && return 0
-  rm -rf "$inputs/payload" "$inputs/payload.stamp"
-  if [ "$inputs" = "$bench" ]; then
-    python3 "$top/bench/make-payload.py" "$inputs/payload" $bench_size
-  else
-    bench_code_payload "$inputs/payload"
-  fi
+  rm -rf "$inputs/payload" "$inputs/payload.tmp" "$inputs/payload.stamp"
+  case $bench_set in
+    reference) python3 "$top/bench/make-payload.py" "$inputs/payload" ${bench_size:+"$bench_size"} ;;
+    code | code64) bench_code_payload "$inputs/payload" ;;
+    mixed)
+      # Into a folder of its own first: a run cut short leaves no payload
+      # that looks whole.
+      python3 "$top/bench/make-mixed.py" "$inputs/payload.tmp" ${bench_size:+"$bench_size"}
+      mv "$inputs/payload.tmp" "$inputs/payload"
+      ;;
+  esac
   echo "$key" >"$inputs/payload.stamp"
 }
 
@@ -144,19 +193,66 @@ bench_7zz() {
   echo "$key" >"${archive%.7z}.key"
 }
 
-# The real-code payload's packed sizes, for both benches' tables, beside
-# 7zz a -mx=9 of the same files (the size to aim at). After bench_pack
-# SETUP, bench_nsis TARGET, bench_nsis TARGET 64 and bench_7zz mx9 -mx=9.
-bench_code_sizes() { # SETUP TARGET
-  local ours nsis nsis64 mx9
-  ours=$(stat -c %s "$1") nsis=$(stat -c %s "$(bench_nsis_exe "$2")")
-  nsis64=$(stat -c %s "$(bench_nsis_exe "$2" 64)") mx9=$(stat -c %s "$inputs/mx9.7z")
-  size_row() { printf '%-46s %11s %7s   %s\n' "$@" | sed 's/ *$//'; }
-  of_mx9() { printf '%.3f' "$(echo "scale=6; $1 / $mx9" | bc)"; }
-  size_row "packed size" "bytes" "/ (z)" "target"
-  size_row "(s) our setup.exe" "$ours" "$(of_mx9 "$ours")" \
-    "<= (n64): $([ "$ours" -le "$nsis64" ] && echo met || echo "NOT met")"
-  size_row "(n) NSIS, solid LZMA, 8 MB dictionary" "$nsis" "$(of_mx9 "$nsis")"
-  size_row "(n64) NSIS, solid LZMA, 64 MB dictionary" "$nsis64" "$(of_mx9 "$nsis64")"
-  size_row "(z) 7zz a -mx=9" "$mx9" "1.000"
+# The archive behind SETUP's image, as the installer reads it, for the
+# native runs and the archive's sizes: ARCHIVE, and its size in ARCHIVE.size.
+bench_archive() { # SETUP ARCHIVE
+  local info offset size
+  [ -f "$2" ] && [ "$(cat "$2.key" 2>/dev/null)" = "$(cat "${1%.exe}.key")" ] && return 0
+  info=$("$build/host/packer/qxpack" verify --test-allow-x64-image "$1")
+  offset=$(sed -n 's/^archive: *offset \([0-9]*\), size.*/\1/p' <<<"$info")
+  size=$(sed -n 's/^archive: .*size \([0-9]*\).*/\1/p' <<<"$info")
+  head -c $((offset + size)) "$1" | tail -c "$size" >"$2.tmp"
+  mv "$2.tmp" "$2"
+  echo "$size" >"$2.size"
+  cp "${1%.exe}.key" "$2.key"
+}
+
+# qxpack's --smallest (one solid block, a large dictionary, decoded on one
+# thread), where this qxpack has it: its usage says so.
+bench_has_smallest() {
+  local usage
+  usage=$("$build/host/packer/qxpack" --help 2>&1) || true
+  [[ $usage == *--smallest* ]]
+}
+
+# What a real payload's packed sizes are set against, made once (minutes
+# each): NSIS installers with the default 8 MB and a 64 MB dictionary, and
+# 7zz a -mx=9 of the same files.
+bench_yardsticks() { # TARGET
+  bench_nsis "$1"
+  bench_nsis "$1" 64
+  bench_7zz mx9 -mx=9
+}
+
+# A real payload's packed sizes, for both benches' tables: our setup.exe as
+# qxpack packs by default and with --smallest (SMALLEST empty where qxpack
+# has no --smallest), beside the yardsticks. 7zz's archive gets our image
+# and filler (everything before the archive) added, so that the smallest
+# download is set against the same archive in our file.
+bench_code_sizes() { # SETUP SMALLEST TARGET
+  local ours smallest=${2:-} nsis nsis64 mx9 image zi
+  ours=$(stat -c %s "$1") nsis=$(stat -c %s "$(bench_nsis_exe "$3")")
+  nsis64=$(stat -c %s "$(bench_nsis_exe "$3" 64)") mx9=$(stat -c %s "$inputs/mx9.7z")
+  image=$(sed -n 's/^archive: *offset \([0-9]*\), size.*/\1/p' <<<"$("$build/host/packer/qxpack" verify \
+    --test-allow-x64-image "$1")")
+  zi=$((mx9 + image))
+  size_row() { printf '%-46s %11s %8s   %s\n' "$@" | sed 's/ *$//'; }
+  of_zi() { printf '%.3f' "$(echo "scale=6; $1 / $zi" | bc)"; }
+  # met when VALUE OP LIMIT holds, on the bytes
+  holds() { if [ "$(echo "$1 $2 $3" | bc)" = 1 ]; then echo met; else echo "NOT met"; fi; }
+  size_row "packed size" "bytes" "/ (z+i)" "target"
+  size_row "(s) our setup.exe" "$ours" "$(of_zi "$ours")" \
+    "< (n): $(holds "$ours" "<" "$nsis"); <= 1.04 x (n64): $(holds "$ours" "<=" "1.04 * $nsis64")"
+  if [ -n "$smallest" ]; then
+    smallest=$(stat -c %s "$smallest")
+    size_row "(s') our setup.exe, qxpack --smallest" "$smallest" "$(of_zi "$smallest")" \
+      "<= (n64): $(holds "$smallest" "<=" "$nsis64"); <= 1.01 x (z+i): $(holds "$smallest" "<=" "1.01 * $zi")"
+  else
+    echo "(s') our setup.exe, qxpack --smallest: not measured: qxpack has no --smallest"
+  fi
+  size_row "(n) NSIS, solid LZMA, 8 MB dictionary" "$nsis" "$(of_zi "$nsis")"
+  size_row "(n64) NSIS, solid LZMA, 64 MB dictionary" "$nsis64" "$(of_zi "$nsis64")"
+  size_row "(z) 7zz a -mx=9" "$mx9" "$(of_zi "$mx9")"
+  size_row "(i) our image, filler and record" "$image" "" "(the archive's offset)"
+  size_row "(z+i) 7zz a -mx=9 + (i)" "$zi" "1.000"
 }

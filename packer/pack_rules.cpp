@@ -40,6 +40,18 @@ std::string MarkerFromSettings(std::string_view settings) { return SettingsValue
 
 namespace {
 
+// Measured on real programs of both word sizes (bench/pack-options): four
+// folders at 48 MiB are 0.4 % smaller than at 32 MiB, and three of them
+// decode side by side within the installer's memory budget; longer fast
+// bytes take 0.35 % (128) or 0.4 % (273, at twice the packing time) off.
+constexpr uint64_t kParallelFolders = 4;
+constexpr const char* kParallelMethod = "LZMA2:d=48m:fb=128";
+// As large as one thread's decoding may hold beside an install's ~80 MB
+// under 300 MB: 192 MiB packs real code 0.5 % smaller than 128 MiB.
+constexpr const char* kSmallestMethod = "LZMA2:d=192m:fb=273";
+// Smaller folders decode in a moment anyway and cost size.
+constexpr uint64_t kMinFolderBytes = 8u << 20;
+
 // Upper case in every script, as Windows compares file names; the locale's
 // table, not the packing user's language.
 class CaseFold {
@@ -132,6 +144,20 @@ std::vector<std::string> PayloadPathProblems(const std::vector<std::string>& pat
     if (!inserted) problems.push_back("names differ only in letter case: " + it->second + " and " + path);
   }
   return problems;
+}
+
+std::string ArchiverLayoutSwitches(PackLayout layout, uint64_t payloadBytes) {
+  // Level 9: the match finder's longer matches, and BCJ2 where the archiver
+  // finds x86 code (no filter for data). Files in the payload's folder
+  // order, which keeps a product's related files together (grouping by
+  // type made the four folders 0.4 % larger). No LZMA2 blocks: a block
+  // starts with an empty dictionary, and each block a thread decoded held
+  // its whole output in memory.
+  if (layout == PackLayout::Smallest) return std::string("-mx=9 -m0=") + kSmallestMethod;
+  // A folder closes before the file that would take it past the limit, so
+  // each type's files fill folders of at most a quarter and one remainder.
+  const uint64_t limit = std::max<uint64_t>((payloadBytes + kParallelFolders - 1) / kParallelFolders, kMinFolderBytes);
+  return std::string("-mx=9 -m0=") + kParallelMethod + " -ms=" + std::to_string(limit) + "b";
 }
 
 uint64_t InstallerSize(uint64_t imageSize, uint64_t archiveSize) {

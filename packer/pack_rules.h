@@ -22,6 +22,20 @@ std::string MarkerFromSettings(std::string_view settings);
 // record). Paths use '/' between components.
 std::vector<std::string> PayloadPathProblems(const std::vector<std::string>& paths);
 
+// How the payload's files are laid out in the archive's solid folders.
+enum class PackLayout {
+  // Folders of about a quarter of the payload each, which the installer
+  // decodes side by side, one thread a folder: 2 to 8 processors unpack it.
+  Parallel,
+  // One folder (per filter) with a large dictionary: the smallest download,
+  // decoded on one thread.
+  Smallest,
+};
+
+// The archiver's level, method and solid-block switches for a payload of
+// `payloadBytes` bytes.
+std::string ArchiverLayoutSwitches(PackLayout layout, uint64_t payloadBytes);
+
 // Image, filler, record, archive, padding.
 uint64_t InstallerSize(uint64_t imageSize, uint64_t archiveSize);
 

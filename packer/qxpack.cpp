@@ -34,7 +34,7 @@ constexpr int kUsageError = 2;
 
 // Part of every archive's input description: a packer that packs
 // differently must say so here.
-const char kPackerVersion[] = "qxpack 4";
+const char kPackerVersion[] = "qxpack 5";
 
 // Only tests pass it: where no 32-bit x86 code runs they pack the x86-64 build.
 const char kTestX64Option[] = "--test-allow-x64-image";
@@ -42,13 +42,17 @@ const char kTestX64Option[] = "--test-allow-x64-image";
 const char kHelp[] =
     "usage: qxpack --version\n"
     "       qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
-    "                    [--kit DIR] [--test-allow-x64-image]\n"
+    "                    [--kit DIR] [--smallest] [--test-allow-x64-image]\n"
     "       qxpack verify [--test-allow-x64-image] SETUP.EXE [--against OTHER.EXE]\n"
     "\n"
     "build   links the installer image again around INI, packs DIR into an encrypted 7z\n"
     "        archive and appends filler, marker record, archive and padding.\n"
     "        Without --kit, the kit this qxpack came with (installed beside it or in its\n"
     "        build folder).\n"
+    "        The payload goes into solid blocks of about a quarter of it each, which the\n"
+    "        installer unpacks side by side on 2 to 8 processors. --smallest packs one\n"
+    "        block with a 192 MiB dictionary instead: a few percent smaller, unpacked on\n"
+    "        one thread (slower on a machine with more than one processor).\n"
     "verify  checks the layout of a finished installer and prints what it found; with\n"
     "        --against, also whether OTHER.EXE is the same build, part by part.\n"
     "\n"
@@ -309,7 +313,7 @@ void RunArchiver(const std::string& command, const fs::path& log, uint64_t bytes
 }
 
 std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv, uint64_t bytes,
-                        const fs::path& work) {
+                        qx::pack::PackLayout layout, const fs::path& work) {
   const fs::path archiver = BesideProgram(QXPACK_ARCHIVER);
   if (access(archiver.c_str(), X_OK) != 0)
     Fail("no archiver at " + archiver.string() + " (scripts/build-deps builds it; the package has it)");
@@ -323,22 +327,17 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
   // Given with their whole path, these land at the archive's top under their own names.
   for (const fs::path& file : extra) names += file.string() + "\n";
   WriteAll(list, names);
-  // Explicit block size and threads: decodes on two threads, and the bytes
-  // do not depend on the packing machine's cores. Level 9 (the match
-  // finder's longer matches, and BCJ2 where the archiver finds x86 code;
-  // no filter for data), a dictionary as large as a block, files grouped
-  // by type: on real programs 2.3 % smaller than level 5 with BCJ, for
-  // 1.2 x the packing time (bench/pack-options). Modification times only,
-  // Windows attributes only (the read-only bit, not the packing user's
+  // The layout's switches (pack_rules.h); explicit threads, so that the
+  // bytes do not depend on the packing machine's cores. Modification times
+  // only, Windows attributes only (the read-only bit, not the packing user's
   // umask), and the vector derived from the inputs. The archiver picks a
   // branch filter per program from its header (ARM64 for an ARM64 DLL, and
   // so on); the installer's codec library decodes every one of them.
   const std::string command = "cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 QXPACK_AES_IV=" + iv +
-                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) +
-                              " a -t7z -y -scsUTF-8 -mx=9 -m0=LZMA2:d=32m:c=32m -mqs -mmt=2 -mhe=off -mtm=on -mtc=off"
-                              " -mta=off -p" +
-                              qx::payload::kPayloadPassword + " " + Quote(archive.string()) + " @" +
-                              Quote(list.string());
+                              " QXPACK_WINDOWS_ATTRIBUTES=1 " + Quote(archiver.string()) + " a -t7z -y -scsUTF-8 " +
+                              qx::pack::ArchiverLayoutSwitches(layout, bytes) +
+                              " -mmt=2 -mhe=off -mtm=on -mtc=off -mta=off -p" + qx::payload::kPayloadPassword + " " +
+                              Quote(archive.string()) + " @" + Quote(list.string());
   RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
   return ReadAll(archive);
 }
@@ -394,7 +393,10 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
     }
   } cleanup{work};
 
-  const PackInputs inputs = DescribeInputs(settingsText, items, payloadDir);
+  const auto layout = args.count("--smallest") ? qx::pack::PackLayout::Smallest : qx::pack::PackLayout::Parallel;
+  PackInputs inputs = DescribeInputs(settingsText, items, payloadDir);
+  // Another layout is other bytes: never under the same vector.
+  if (layout == qx::pack::PackLayout::Smallest) inputs.description += "layout smallest\n";
   const auto timeStamp = qx::pack::ImageTimeStamp(std::getenv("SOURCE_DATE_EPOCH"), inputs.newestSeconds);
   if (!timeStamp) Fail("SOURCE_DATE_EPOCH is not a number of seconds");
   const auto ivBytes = qx::pack::ArchiveIv(inputs.description);
@@ -402,8 +404,8 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
 
   std::string image = LinkImage(kit, settings, work);
   if (!qx::pack::StampImage(image, *timeStamp)) Fail("the linked image has no PE header");
-  const std::string archive =
-      PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv, inputs.bytes, work);
+  const std::string archive = PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv,
+                                          inputs.bytes, layout, work);
   const uint64_t total = qx::pack::InstallerSize(image.size(), archive.size());
   // The locator reads the file size as a signed 32-bit number.
   if (total >= (1ull << 31)) Fail(out.string() + ": result would be 2 GiB or more");
@@ -636,6 +638,9 @@ int main(int argc, char** argv) {
         if (a[i] == kTestX64Option) {
           // Takes no value: a word behind it is an error, not part of it.
           machines = qx::pack::ImageMachines::X86OrX64ForTests;
+          current.clear();
+        } else if (a[i] == "--smallest") {
+          args[a[i]];
           current.clear();
         } else if (a[i].rfind("--", 0) == 0) {
           current = a[i];

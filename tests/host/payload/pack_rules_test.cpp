@@ -182,3 +182,26 @@ TEST(LayoutCheck, OnlyTheTestOptionLetsAnX64ImageThroughAndNoOtherMachine) {
   // The option waives the machine rule only, not the layout's.
   EXPECT_FALSE(CheckLayout(Installer(FakeImage(0x1000, 0x8664), archive, 16), forTests).problems.empty());
 }
+
+namespace {
+// The solid-block limit the switches give, 0 for none.
+uint64_t SolidLimit(const std::string& switches) {
+  const size_t at = switches.find("-ms=");
+  return at == std::string::npos ? 0 : std::stoull(switches.substr(at + 4));
+}
+}  // namespace
+
+TEST(PackRules, FoldersOfAQuarterOfTheProgramsUnlessTheSmallestDownloadIsAsked) {
+  const uint64_t realCode = 575'000'000;
+  const uint64_t limit = SolidLimit(ArchiverLayoutSwitches(PackLayout::Parallel, realCode));
+  // Four folders, not a fifth but for a remainder of the last file.
+  EXPECT_GE(limit * 4, realCode);
+  EXPECT_LT(limit * 3, realCode);
+  // A small payload is not cut into pieces that decode in a moment anyway.
+  EXPECT_GE(SolidLimit(ArchiverLayoutSwitches(PackLayout::Parallel, 3'000'000)), 3'000'000u);
+  const std::string smallest = ArchiverLayoutSwitches(PackLayout::Smallest, realCode);
+  EXPECT_EQ(SolidLimit(smallest), 0u) << smallest;
+  // No LZMA2 blocks in either: each would start from an empty dictionary.
+  for (const std::string& switches : {smallest, ArchiverLayoutSwitches(PackLayout::Parallel, realCode)})
+    EXPECT_EQ(switches.find(":c="), std::string::npos) << switches;
+}
