@@ -67,14 +67,21 @@ def files(root, keep=lambda rel: True):
 class Plan:
     def __init__(self):
         self.items = []  # (kind, dest, how, sources or size)
-        self.seen = set()
+        self.seen = {}  # every path and folder on the way, upper case -> spelling
 
     def add(self, kind, dest, how, what):
         # Deep names would pass Windows' 260 under the install folder; two
-        # names that differ in case only are one file there.
-        if len(dest) <= 150 and all(windows_name(c) for c in dest.split("/")) and dest.upper() not in self.seen:
-            self.seen.add(dest.upper())
-            self.items.append((kind, dest, how, what))
+        # names that differ in case only are one file there, and so are two
+        # folders (Perl's lib/Pod and lib/pod).
+        parts = dest.split("/")
+        ways = ["/".join(parts[: i + 1]) for i in range(len(parts))]
+        if len(dest) > 150 or not all(windows_name(c) for c in parts) or dest.upper() in self.seen:
+            return
+        if any(self.seen.get(way.upper(), way) != way for way in ways[:-1]):
+            return
+        for way in ways:
+            self.seen[way.upper()] = way
+        self.items.append((kind, dest, how, what))
 
 
 def pick(rng, names, count, budget, size):
