@@ -27,7 +27,11 @@ bench_args() {
 # product of programs, fonts, icons, a runtime's many small text files,
 # documents that are compressed already and disk images of random bytes
 # (bench/make-mixed.py), where no one kind of file decides.
-bench_payloads=(reference code code64 mixed)
+# QX_BENCH_PAYLOADS="code mixed" runs some of them only.
+read -ra bench_payloads <<<"${QX_BENCH_PAYLOADS:-reference code code64 mixed}"
+for set in "${bench_payloads[@]}"; do
+  case $set in reference | code | code64 | mixed) ;; *) echo "bench: no payload $set" >&2 && exit 2 ;; esac
+done
 
 # bench_use reference|code|code64|mixed: $bench_set, $inputs (the folder of
 # that payload's inputs: $inputs/payload, its installers and archives),

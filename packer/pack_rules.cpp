@@ -47,8 +47,11 @@ namespace {
 constexpr uint64_t kParallelFolders = 4;
 constexpr const char* kParallelMethod = "LZMA2:d=48m:fb=128";
 // As large as one thread's decoding may hold beside an install's ~80 MB
-// under 300 MB: 192 MiB packs real code 0.5 % smaller than 128 MiB.
-constexpr const char* kSmallestMethod = "LZMA2:d=192m:fb=273";
+// under 300 MB: 192 MiB packs real code 0.5 % smaller than 128 MiB. A
+// deeper match search and no position bits (programs' bytes are not laid
+// out in fours) take another 0.13 % (32-bit) and 0.23 % (64-bit programs)
+// off, and cost nothing on data.
+constexpr const char* kSmallestMethod = "LZMA2:d=192m:fb=273:mc=1000:pb=0";
 // Smaller folders decode in a moment anyway and cost size.
 constexpr uint64_t kMinFolderBytes = 8u << 20;
 

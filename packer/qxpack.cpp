@@ -34,7 +34,7 @@ constexpr int kUsageError = 2;
 
 // Part of every archive's input description: a packer that packs
 // differently must say so here.
-const char kPackerVersion[] = "qxpack 5";
+const char kPackerVersion[] = "qxpack 6";
 
 // Only tests pass it: where no 32-bit x86 code runs they pack the x86-64 build.
 const char kTestX64Option[] = "--test-allow-x64-image";
