@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "payload/item_path.h"
@@ -14,10 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto manifest = qx::payload::ParseUpdateManifest(input);
   if (!manifest) return 0;
-  auto check = [](std::string_view path) {
+  // Named once, letter case aside: a removed path the new version also has
+  // would be deleted after its unpacking.
+  std::set<std::string> seen;
+  auto check = [&seen](std::string_view path) {
     if (!qx::payload::IsSafeItemPath(path) || path.find(':') != std::string_view::npos ||
         path.find("\\\\") != std::string_view::npos || path.back() == '\\')
       abort();
+    std::string key(path);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!seen.insert(key).second) abort();
   };
   for (const auto& file : manifest->files) {
     check(file.path);
