@@ -312,7 +312,11 @@ void UI_Installing::RunPostExtraction() {
   });
   // 10. The prerequisite: absent or already installed, the run is complete.
   steps_.Add("look at the prerequisite", [this, setupInPayload, setupRuns] {
-    if (!setupInPayload) {
+    if (!setupInPayload && main_->Update() && VMwareNeeded()) {
+      // The first install ran its setup and deleted it; an update carries
+      // only what changed, so the full installer is what sets it up again.
+      qx::win::RunLog(L"prerequisite: not found, and its setup is not in the install folder (an update); skipped");
+    } else if (!setupInPayload) {
       qx::win::RunLog(L"prerequisite: not in the payload");
     } else if (!setupRuns) {
       qx::win::RunLog(L"prerequisite: already installed");
