@@ -102,7 +102,10 @@ UpdateCheckResult Check(const std::string& keyName) {
   const int32_t read = CExtractManager::GetInstance().ReadTopItem(
       own.file, own.searchStart, win::AnsiToWide(payload::kUpdateManifestName), payload::kPayloadPassword,
       kManifestLimit, found, text);
-  if (read == payload::kExtractOk && !found) return result;  // a full installer
+  // No manifest found, or the archive could not be looked into at all (the
+  // codec library did not load, say): a full installer as far as this check
+  // goes, and the install's own steps meet and report that failure.
+  if (!found) return result;
   result.manifest = read == payload::kExtractOk ? payload::ParseUpdateManifest(text) : std::nullopt;
   if (!result.manifest || result.manifest->productKey != keyName) {
     result.verdict = UpdateVerdict::kUnreadable;
