@@ -20,7 +20,7 @@ constexpr size_t kListLimit = 64u << 20;
 
 }  // namespace
 
-EarlierInstall ReadEarlierInstall(const std::string& folder) {
+EarlierInstall ReadEarlierInstall(const std::string& folder, const std::vector<std::wstring>* onlyFiles) {
   EarlierInstall earlier;
   if (folder.empty()) return earlier;
   earlier.folder = win::AnsiToWide(folder);
@@ -46,17 +46,21 @@ EarlierInstall ReadEarlierInstall(const std::string& folder) {
     if (!entry.IsFolder() && !entry.IsLink()) plainFiles.insert(tree.back().key);
   }
   ListedKeys listed;  // the install's own entries; without a record, everything
+  std::unordered_set<std::wstring> only;
+  if (onlyFiles)
+    for (const std::wstring& file : *onlyFiles) only.insert(FileNameKey(file));
   if (items) {
     earlier.hasRecord = true;
     for (const payload::ListedItem& item : *items) {
       const std::wstring relative = win::Utf8ToWide(item.path);
       std::wstring key = FileNameKey(relative);
+      if (onlyFiles && (item.folder || !only.count(key))) continue;
       if (!item.folder && plainFiles.count(key)) earlier.files.push_back(relative);
       (item.folder ? listed.folders : listed.files).insert(std::move(key));
     }
     for (const std::string& folder : payload::FoldersDeepestFirst(*items))
       earlier.listedFolders.push_back(win::Utf8ToWide(folder));
-  } else {
+  } else if (!onlyFiles) {
     for (const TreeEntry& entry : tree) {
       (entry.folder ? listed.folders : listed.files).insert(entry.key);
       if (!entry.folder && !entry.link) earlier.files.push_back(entry.path);

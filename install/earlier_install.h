@@ -17,7 +17,9 @@ struct EarlierInstall {
 };
 
 // `folder` as the uninstall entry names it (ANSI), already checked to be one
-// that may be removed.
-EarlierInstall ReadEarlierInstall(const std::string& folder);
+// that may be removed. With `onlyFiles` (an update: the files it replaces
+// or removes, relative), only those of the record's files move aside, one
+// by one: the files the update keeps stay in place, as the user's do.
+EarlierInstall ReadEarlierInstall(const std::string& folder, const std::vector<std::wstring>* onlyFiles = nullptr);
 
 }  // namespace qx::install

@@ -29,6 +29,8 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
       {15, L"extraction: a file in the archive did not open", L"打开安装压缩包中文件失败"},
       {16, L"extraction: an error while unpacking", L"安装过程中出错"},
       {kNoWindow, L"the system made no window for the installer", L"无法创建安装程序窗口"},
+      {kUpdateNotApplicable, L"the update is not for the installed version: the full installer is needed",
+       L"更新包不适用于已安装的版本，需要完整安装程序"},
   };
   return kRows;
 }

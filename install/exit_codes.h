@@ -21,6 +21,7 @@ enum ExitCode : int {
   kFilesInUse = 9,        // files of the earlier install stayed in use: nothing changed
   kExtractionFailedBase = 10,  // 11..16: extraction result -1..-6; the earlier install is back
   kNoWindow = 17,  // the system made no window for the installer (no desktop, or its heap full): nothing changed
+  kUpdateNotApplicable = 18,  // an update package over no install, another version, or a changed file: nothing changed
 };
 
 // 11 for -1 ... 16 for -6, 8 for a full drive (-7); another result gives 16

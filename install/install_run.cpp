@@ -18,6 +18,8 @@
 #include "install/exit_codes.h"
 #include "install/install_depth.h"
 #include "install/install_rules.h"
+#include "install/update_check.h"
+#include "core/text.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
 #include "install/messages.h"
@@ -67,9 +69,57 @@ void MarkPostExtractionStarted() { g_postExtractionStarted = true; }
 using namespace qx::install;
 using qx::install::EarlierInstall;
 
+bool UI_HomePage::AwaitUpdateCheck() {
+  if (updateChecked_) return false;
+  if (!updateCheck_.Started()) {
+    // The manifest is read through the codec library, as the extraction reads.
+    CExtractManager::GetInstance().SetLibraryPath(CodecLibrary().Path());
+    updateCheck_.Start(GetRegeditKeyName());
+    ::SetTimer(GetHWND(), TIMER_UPDATE_CHECK, 20, nullptr);
+  }
+  return true;
+}
+
+void UI_HomePage::UpdateCheckEnded() {
+  ::KillTimer(GetHWND(), TIMER_UPDATE_CHECK);
+  const UpdateCheckResult result = updateCheck_.Take();
+  updateChecked_ = true;
+  if (result.verdict == UpdateVerdict::kFullInstaller) {
+    StartInstall();
+    return;
+  }
+  if (result.verdict != UpdateVerdict::kApplies) {
+    qx::win::RunLog(UpdateRefusalLog(result));
+    qx::win::ShowMessage(qx::win::Unattended() ? nullptr : GetHWND(), UpdateRefusalText(result), L"岚舟模拟器 安装",
+                         MB_OK | MB_ICONWARNING);
+    EndRun(qx::win::Unattended() ? kUpdateNotApplicable : kCancelled);
+    return;
+  }
+  // An update goes where the version it applies to is, whatever folder was
+  // chosen.
+  update_ = result.manifest;
+  qx::win::RunLog(L"update: from " + qx::win::AnsiToWide(update_->fromVersion) + L" to " +
+                  qx::win::AnsiToWide(update_->toVersion) + L", applies to " + qx::win::AnsiToWide(result.folder));
+  if (!qx::EqualsIgnoreAsciiCase(GetInstallFolder(), result.folder))
+    qx::win::RunLog(L"update: the chosen folder " + qx::win::AnsiToWide(GetInstallFolder()) +
+                    L" is set aside for the installed one");
+  SetInstallFolder(result.folder);
+  StartInstall();
+}
+
+LRESULT UI_HomePage::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam == TIMER_UPDATE_CHECK) {
+    if (updateCheck_.Done()) UpdateCheckEnded();
+    return 0;
+  }
+  return WindowImplBase::HandleMessage(msg, wParam, lParam);
+}
+
 void UI_HomePage::StartInstall() {
   // One run per process: a second click must not start a second worker.
   if (installingPage_) return;
+  // An update package is checked against the install before anything else.
+  if (AwaitUpdateCheck()) return;
   qx::win::RunLog(L"install into " + qx::win::AnsiToWide(GetInstallFolder()));
   qx::win::RunLogF("options: desktop shortcut %s, taskbar pin %s, auto-start %s", desktopShortcut ? "yes" : "no",
                    taskbar ? "yes" : "no", autoStart ? "yes" : "no");
@@ -173,8 +223,15 @@ bool UI_HomePage::MoveEarlierInstallAside() {
     // would write over.
     std::vector<qx::HeldFile> held;
     for (const std::wstring& left : FinishEarlierCleanup()) held.push_back({left, {}});
-    // Read again on every try: a retry may find the folder changed.
-    const EarlierInstall earlier = ReadEarlierInstall(GetPreviousInstall());
+    // Read again on every try: a retry may find the folder changed. An
+    // update moves aside only what it replaces or removes.
+    std::vector<std::wstring> replaced;
+    if (update_) {
+      for (const std::string& path : qx::payload::CarriedPaths(*update_)) replaced.push_back(qx::win::Utf8ToWide(path));
+      for (const qx::payload::ListedItem& item : update_->removed)
+        if (!item.folder) replaced.push_back(qx::win::Utf8ToWide(item.path));
+    }
+    const EarlierInstall earlier = ReadEarlierInstall(GetPreviousInstall(), update_ ? &replaced : nullptr);
     if (held.empty()) held = earlyHeldLook_.Held(earlier);
     if (held.empty()) {
       std::vector<std::wstring> unmovable;
@@ -255,7 +312,11 @@ void UI_Installing::RunPostExtraction() {
   });
   // 10. The prerequisite: absent or already installed, the run is complete.
   steps_.Add("look at the prerequisite", [this, setupInPayload, setupRuns] {
-    if (!setupInPayload) {
+    if (!setupInPayload && main_->Update() && VMwareNeeded()) {
+      // The first install ran its setup and deleted it; an update carries
+      // only what changed, so the full installer is what sets it up again.
+      qx::win::RunLog(L"prerequisite: not found, and its setup is not in the install folder (an update); skipped");
+    } else if (!setupInPayload) {
       qx::win::RunLog(L"prerequisite: not in the payload");
     } else if (!setupRuns) {
       qx::win::RunLog(L"prerequisite: already installed");

@@ -10,6 +10,7 @@
 #include "payload/install_manifest.h"
 #include "payload/item_path.h"
 #include "payload/layout.h"
+#include "payload/update_manifest.h"
 
 namespace qx::pack {
 
@@ -136,10 +137,10 @@ std::vector<std::string> PayloadPathProblems(const std::vector<std::string>& pat
     }
     if (path.find('/') == std::string::npos) {
       bool reserved = false;
-      for (const char* name : {payload::kItemListName, payload::kSettingsCopyName})
+      for (const char* name : {payload::kItemListName, payload::kSettingsCopyName, payload::kUpdateManifestName})
         reserved = reserved || EqualsIgnoreAsciiCase(path, name);
       if (reserved) {
-        problems.push_back("name kept for the install record the packer writes: " + path);
+        problems.push_back("name kept for the install record or update manifest the packer writes: " + path);
         continue;
       }
     }

@@ -19,7 +19,7 @@ std::string MarkerFromSettings(std::string_view settings);
 // device name), and paths that differ from an earlier one only in letter
 // case, in any script (on Windows the later would replace the earlier),
 // and the names at the top that the packer writes itself (the install
-// record). Paths use '/' between components.
+// record, the update manifest). Paths use '/' between components.
 std::vector<std::string> PayloadPathProblems(const std::vector<std::string>& paths);
 
 // How the payload's files are laid out in the archive's solid folders.

@@ -14,17 +14,20 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "packer/layout_check.h"
 #include "core/sha256.h"
+#include "core/text.h"
 #include "packer/pack_rules.h"
 #include "packer/reproducible.h"
 #include "payload/install_manifest.h"
 #include "payload/layout.h"
 #include "payload/payload_password.h"
+#include "payload/update_manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,7 @@ const char kHelp[] =
     "usage: qxpack --version\n"
     "       qxpack build --settings INI --payload DIR --out SETUP.EXE [--sign CERT KEY [--signing-time EPOCH]]\n"
     "                    [--kit DIR] [--smallest] [--test-allow-x64-image]\n"
+    "                    [--update-from EARLIER.EXE | --update-from EARLIER-DIR --earlier-settings INI]\n"
     "       qxpack verify [--test-allow-x64-image] SETUP.EXE [--against OTHER.EXE]\n"
     "\n"
     "build   links the installer image again around INI, packs DIR into an encrypted 7z\n"
@@ -53,6 +57,12 @@ const char kHelp[] =
     "        installer unpacks side by side on 2 to 8 processors. --smallest packs one\n"
     "        block with a 192 MiB dictionary instead: a few percent smaller, unpacked on\n"
     "        one thread (slower on a machine with more than one processor).\n"
+    "        --update-from makes an update package: its archive holds only the files that\n"
+    "        are new or changed since the earlier version (a full installer, or its payload\n"
+    "        folder and settings), and a list of every file of the new version with its\n"
+    "        size and SHA-256 and of what the new version no longer has. It installs only\n"
+    "        over that earlier version (DisplayVersion) of the same product\n"
+    "        (RegeditKeyName); anything else is told the full installer is needed.\n"
     "verify  checks the layout of a finished installer and prints what it found; with\n"
     "        --against, also whether OTHER.EXE is the same build, part by part.\n"
     "\n"
@@ -184,6 +194,66 @@ std::string LinkImage(const LinkKit& kit, const fs::path& settings, const fs::pa
   return ReadAll(image);
 }
 
+// The archive cut out of a finished installer into a file of its own, for
+// the stock archiver to read; removed with the object.
+class ArchiveFile {
+ public:
+  ArchiveFile(const std::string& file, const qx::pack::LayoutReport& r) {
+    char name[] = "/tmp/qxpack-verify-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) Fail("cannot make a temporary file");
+    close(fd);
+    path_ = name;
+    WriteAll(path_, file.substr(static_cast<size_t>(r.archiveOffset), static_cast<size_t>(r.archiveSize)));
+  }
+  ~ArchiveFile() { std::remove(path_.c_str()); }
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  // Every item with its kind; nothing when the archive cannot be listed
+  // without the password (encrypted headers). A wrong password still lists
+  // an archive whose headers are plain.
+  std::optional<std::vector<qx::payload::ListedItem>> Items() const {
+    const std::string command = "7zz l -ba -slt -pqxpack-no-password " + Quote(path_) + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    std::vector<qx::payload::ListedItem> items;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+      std::string text = line;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.rfind("Path = ", 0) == 0) items.push_back({false, text.substr(7)});
+      if (text.rfind("Attributes = D", 0) == 0 && !items.empty()) items.back().folder = true;
+    }
+    if (pclose(p) != 0) return std::nullopt;
+    for (auto& item : items) std::replace(item.path.begin(), item.path.end(), '/', '\\');
+    return items;
+  }
+
+  // One item's bytes, decrypted with the payload password.
+  std::optional<std::string> Read(const std::string& item) const {
+    const std::string command = std::string("7zz e -so -p") + qx::payload::kPayloadPassword + " " + Quote(path_) + " " +
+                                Quote(item) + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) bytes.append(buffer, n);
+    if (pclose(p) != 0) return std::nullopt;
+    return bytes;
+  }
+
+  // Every item into `folder`, decrypted with the payload password.
+  void ExtractTo(const fs::path& folder, const fs::path& log) const {
+    Run(std::string("7zz x -y -bd -p") + qx::payload::kPayloadPassword + " -o" + Quote(folder.string()) + " " +
+            Quote(path_),
+        log, "unpacking the earlier installer");
+  }
+
+ private:
+  std::string path_;
+};
+
 // ---- the archive ------------------------------------------------------------
 
 std::vector<qx::payload::ListedItem> PayloadItems(const fs::path& dir) {
@@ -312,8 +382,11 @@ void RunArchiver(const std::string& command, const fs::path& log, uint64_t bytes
   progress.Finish();
 }
 
+// `leading`, when given, is packed first into a solid folder of its own:
+// the archiver orders a folder's files by name, and the installer reads
+// that one item without decoding any of the payload.
 std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra, const std::string& iv, uint64_t bytes,
-                        qx::pack::PackLayout layout, const fs::path& work) {
+                        qx::pack::PackLayout layout, const fs::path& work, const fs::path& leading = {}) {
   const fs::path archiver = BesideProgram(QXPACK_ARCHIVER);
   if (access(archiver.c_str(), X_OK) != 0)
     Fail("no archiver at " + archiver.string() + " (scripts/build-deps builds it; the package has it)");
@@ -338,6 +411,13 @@ std::string PackArchive(const fs::path& dir, const std::vector<fs::path>& extra,
                               qx::pack::ArchiverLayoutSwitches(layout, bytes) +
                               " -mmt=2 -mhe=off -mtm=on -mtc=off -mta=off -p" + qx::payload::kPayloadPassword + " " +
                               Quote(archive.string()) + " @" + Quote(list.string());
+  if (!leading.empty()) {
+    const fs::path first = work / "first.txt";
+    WriteAll(first, leading.string() + "\n");
+    std::string single = command;
+    ReplaceAll(single, " @" + Quote(list.string()), " @" + Quote(first.string()));
+    Run(single + " -bd", work / "7za.log", "packing " + leading.string());
+  }
   RunArchiver(command, work / "7za.log", bytes, "packing " + dir.string());
   return ReadAll(archive);
 }
@@ -357,6 +437,158 @@ fs::path MakeWorkFolder(const fs::path& out) {
   std::string pattern = (fs::absolute(out).parent_path() / ".qxpack.XXXXXX").string();
   if (!mkdtemp(pattern.data())) Fail("cannot make a work folder next to " + out.string());
   return pattern;
+}
+
+// ---- update packages --------------------------------------------------------
+
+// The earlier version an update goes from: its settings, every item with
+// its size and digest, and what it was read from, for the vector.
+struct EarlierVersion {
+  std::string settings;
+  std::vector<qx::payload::VersionItem> items;
+  std::string description;
+};
+
+bool IsTopName(const std::string& path, const char* name) {
+  return path.find_first_of("\\/") == std::string::npos && qx::EqualsIgnoreAsciiCase(path, name);
+}
+
+// The items of a folder as a version, files with size and digest.
+void AddVersionItems(const fs::path& dir, const std::vector<qx::payload::ListedItem>& listed, EarlierVersion& version) {
+  for (const auto& item : listed) {
+    qx::payload::VersionItem v{item.folder, item.path, 0, {}};
+    std::replace(v.path.begin(), v.path.end(), '/', '\\');
+    std::string relative = v.path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (!item.folder) {
+      const fs::path path = dir / relative;
+      std::error_code ec;
+      v.size = fs::file_size(path, ec);
+      if (ec) Fail("cannot read " + path.string());
+      v.sha256 = FileDigest(path);
+    }
+    version.description += (item.folder ? "D " : "F ") + v.path + " " + std::to_string(v.size) + " " + v.sha256 + "\n";
+    version.items.push_back(std::move(v));
+  }
+}
+
+// A full installer (its archive read with the stock archiver, as verify
+// does), or a payload folder with its settings.
+EarlierVersion ReadEarlierVersion(const fs::path& from, const std::optional<fs::path>& settings,
+                                  qx::pack::ImageMachines machines, const fs::path& work) {
+  EarlierVersion earlier;
+  if (fs::is_directory(from)) {
+    if (!settings)
+      Fail("no earlier settings: an update from a payload folder needs --earlier-settings with that version's INI");
+    earlier.settings = ReadAll(*settings);
+    const auto listed = PayloadItems(from);
+    earlier.description = "earlier folder\n";
+    AddVersionItems(from, listed, earlier);
+    // Its installer's record, which an install of it holds.
+    for (const char* name : {qx::payload::kItemListName, qx::payload::kSettingsCopyName})
+      earlier.items.push_back({false, name, 0, {}});
+    earlier.description += "earlier settings " + qx::HexOf(qx::Sha256Of(earlier.settings).data(), 32) + "\n";
+    return earlier;
+  }
+  if (settings) Fail("--earlier-settings goes with a payload folder; " + from.string() + " carries its own");
+  const std::string file = ReadAll(from);
+  const auto r = qx::pack::CheckLayout(file, machines);
+  if (!r.problems.empty()) Fail(from.string() + ": not an installer qxpack can read: " + r.problems.front());
+  const ArchiveFile archive(file, r);
+  const auto listed = archive.Items();
+  if (!listed) Fail(from.string() + ": its archive cannot be listed");
+  for (const auto& item : *listed)
+    if (IsTopName(item.path, qx::payload::kUpdateManifestName))
+      Fail(from.string() + " is itself an update package: make the update from the earlier full installer");
+  const fs::path unpacked = work / "earlier";
+  fs::create_directories(unpacked);
+  archive.ExtractTo(unpacked, work / "7zz.log");
+  const fs::path copy = unpacked / qx::payload::kSettingsCopyName;
+  if (!fs::exists(copy))
+    Fail("no earlier settings: " + from.string() + " carries no " + qx::payload::kSettingsCopyName);
+  earlier.settings = ReadAll(copy);
+  earlier.description = "earlier installer " + qx::HexOf(qx::Sha256Of(file).data(), 32) + "\n";
+  AddVersionItems(unpacked, *listed, earlier);
+  return earlier;
+}
+
+// The key and version an update names: printable ASCII, as the registry
+// and the manifest hold them alike.
+std::string UpdateValue(const std::string& settings, const char* key, const std::string& which) {
+  const std::string value = qx::pack::SettingsValue(settings, "TAMSOR_INFO", key);
+  if (value.empty()) Fail(which + " settings have no " + key + ": an update goes between two versions");
+  for (char c : value)
+    if (c < 0x20 || c > 0x7E) Fail(which + " settings' " + key + " is not plain ASCII: " + value);
+  return value;
+}
+
+// The manifest from the two versions, or the one line that says why there
+// can be no update between them.
+qx::payload::UpdateManifest PlanUpdatePackage(const EarlierVersion& earlier, const std::string& settings,
+                                              const std::vector<qx::payload::VersionItem>& later) {
+  const std::string key = UpdateValue(settings, "RegeditKeyName", "the new version's");
+  const std::string earlierKey = UpdateValue(earlier.settings, "RegeditKeyName", "the earlier version's");
+  const std::string version = UpdateValue(settings, "DisplayVersion", "the new version's");
+  const std::string earlierVersion = UpdateValue(earlier.settings, "DisplayVersion", "the earlier version's");
+  if (key != earlierKey) Fail("the earlier version is of product " + earlierKey + ", the new one of " + key);
+  if (version == earlierVersion)
+    Fail("the earlier version is " + version + " too: an update goes between two versions");
+  // A path that is a folder in one version and a file in the other cannot
+  // be updated in place.
+  std::map<std::string, bool> kinds;
+  for (const auto& item : earlier.items) kinds[item.path] = item.folder;
+  for (const auto& item : later) {
+    const auto it = kinds.find(item.path);
+    if (it != kinds.end() && it->second != item.folder)
+      Fail(item.path + " is a " + (item.folder ? "file" : "folder") + " in the earlier version and a " +
+           (item.folder ? "folder" : "file") + " in the new one: ship the full installer");
+  }
+  return qx::payload::PlanUpdate(key, earlierVersion, version, earlier.items, later);
+}
+
+// The payload's carried files and the folders they need (and the new
+// version's new folders) under `stage`, with their times and read-only bits.
+uint64_t StageCarried(const fs::path& payload, const std::vector<qx::payload::ListedItem>& items,
+                      const qx::payload::UpdateManifest& manifest, const EarlierVersion& earlier,
+                      const fs::path& stage) {
+  std::set<std::string> carried, earlierFolders;
+  for (const std::string& path : qx::payload::CarriedPaths(manifest)) carried.insert(path);
+  for (const auto& item : earlier.items)
+    if (item.folder) earlierFolders.insert(item.path);
+  std::set<std::string> folders;
+  std::vector<std::string> files;
+  uint64_t bytes = 0;
+  fs::create_directories(stage);
+  for (const auto& item : items) {
+    std::string windows = item.path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    if (item.folder) {
+      if (!earlierFolders.count(windows)) folders.insert(item.path);
+      continue;
+    }
+    if (!carried.count(windows)) continue;
+    for (fs::path parent = fs::path(item.path).parent_path(); !parent.empty(); parent = parent.parent_path())
+      folders.insert(parent.generic_string());
+    fs::create_directories((stage / item.path).parent_path());
+    fs::copy_file(payload / item.path, stage / item.path, fs::copy_options::overwrite_existing);
+    bytes += fs::file_size(stage / item.path);
+    files.push_back(item.path);
+  }
+  // Times after the files are placed (placing changes a folder's time),
+  // a folder after what it holds.
+  std::vector<std::string> order(folders.begin(), folders.end());
+  std::sort(order.rbegin(), order.rend());
+  for (const std::string& path : order) fs::create_directories(stage / path);
+  for (const auto* list : {&files, &order})
+    for (const std::string& path : *list) {
+      struct stat st;
+      if (lstat((payload / path).c_str(), &st) != 0) Fail("cannot read " + (payload / path).string());
+      const struct timespec times[2] = {st.st_mtim, st.st_mtim};
+      if (utimensat(AT_FDCWD, (stage / path).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+          chmod((stage / path).c_str(), st.st_mode & 07777) != 0)
+        Fail("cannot stage " + path);
+    }
+  return bytes;
 }
 
 int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack::ImageMachines machines) {
@@ -399,13 +631,41 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
   if (layout == qx::pack::PackLayout::Smallest) inputs.description += "layout smallest\n";
   const auto timeStamp = qx::pack::ImageTimeStamp(std::getenv("SOURCE_DATE_EPOCH"), inputs.newestSeconds);
   if (!timeStamp) Fail("SOURCE_DATE_EPOCH is not a number of seconds");
+  const std::vector<fs::path> installRecord = WriteInstallRecord(items, settingsText, *timeStamp, work);
+
+  // An update package: only the carried files, the manifest first.
+  fs::path packed = payloadDir, manifestFile;
+  uint64_t packedBytes = inputs.bytes;
+  std::string updateSummary;
+  if (args.count("--earlier-settings") && !args.count("--update-from"))
+    Fail("--earlier-settings goes with --update-from");
+  if (args.count("--update-from")) {
+    std::optional<fs::path> earlierSettings;
+    if (args.count("--earlier-settings")) earlierSettings = one("--earlier-settings");
+    const EarlierVersion earlier = ReadEarlierVersion(one("--update-from"), earlierSettings, machines, work);
+    EarlierVersion later;
+    AddVersionItems(payloadDir, items, later);
+    AddVersionItems(work, {{false, qx::payload::kItemListName}, {false, qx::payload::kSettingsCopyName}}, later);
+    const qx::payload::UpdateManifest manifest = PlanUpdatePackage(earlier, settingsText, later.items);
+    const std::string manifestText = qx::payload::RenderUpdateManifest(manifest);
+    manifestFile = work / qx::payload::kUpdateManifestName;
+    WriteAll(manifestFile, manifestText);
+    const struct timespec times[2] = {{static_cast<time_t>(*timeStamp), 0}, {static_cast<time_t>(*timeStamp), 0}};
+    if (utimensat(AT_FDCWD, manifestFile.c_str(), times, 0) != 0) Fail("cannot set the time of the manifest");
+    packed = work / "update-payload";
+    packedBytes = StageCarried(payloadDir, items, manifest, earlier, packed);
+    inputs.description += "update\n" + manifestText + earlier.description;
+    const size_t carried = qx::payload::CarriedPaths(manifest).size();
+    updateSummary = "; update from " + manifest.fromVersion + " to " + manifest.toVersion + ": " +
+                    std::to_string(carried) + " files carried, " + std::to_string(manifest.files.size() - carried) +
+                    " kept, " + std::to_string(manifest.removed.size()) + " removed";
+  }
   const auto ivBytes = qx::pack::ArchiveIv(inputs.description);
   const std::string iv = qx::HexOf(ivBytes.data(), ivBytes.size());
 
   std::string image = LinkImage(kit, settings, work);
   if (!qx::pack::StampImage(image, *timeStamp)) Fail("the linked image has no PE header");
-  const std::string archive = PackArchive(payloadDir, WriteInstallRecord(items, settingsText, *timeStamp, work), iv,
-                                          inputs.bytes, layout, work);
+  const std::string archive = PackArchive(packed, installRecord, iv, packedBytes, layout, work, manifestFile);
   const uint64_t total = qx::pack::InstallerSize(image.size(), archive.size());
   // The locator reads the file size as a signed 32-bit number.
   if (total >= (1ull << 31)) Fail(out.string() + ": result would be 2 GiB or more");
@@ -445,68 +705,45 @@ int Build(const std::map<std::string, std::vector<std::string>>& args, qx::pack:
   const fs::path partial = out.string() + ".partial";
   WriteAll(partial, file);
   fs::rename(partial, out);
-  std::printf("qxpack: %s (%zu bytes: image %zu, archive %zu at %lld; image time %u, archive vector %s)\n",
+  std::printf("qxpack: %s (%zu bytes: image %zu, archive %zu at %lld; image time %u, archive vector %s)%s\n",
               out.string().c_str(), file.size(), image.size(), archive.size(),
-              static_cast<long long>(recordOffset + qx::payload::kRecordSize), *timeStamp, iv.c_str());
+              static_cast<long long>(recordOffset + qx::payload::kRecordSize), *timeStamp, iv.c_str(),
+              updateSummary.c_str());
   return 0;
 }
-
-// The archive cut out of a finished installer into a file of its own, for
-// the stock archiver to read; removed with the object.
-class ArchiveFile {
- public:
-  ArchiveFile(const std::string& file, const qx::pack::LayoutReport& r) {
-    char name[] = "/tmp/qxpack-verify-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) Fail("cannot make a temporary file");
-    close(fd);
-    path_ = name;
-    WriteAll(path_, file.substr(static_cast<size_t>(r.archiveOffset), static_cast<size_t>(r.archiveSize)));
-  }
-  ~ArchiveFile() { std::remove(path_.c_str()); }
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-  // Every item with its kind; nothing when the archive cannot be listed
-  // without the password (encrypted headers). A wrong password still lists
-  // an archive whose headers are plain.
-  std::optional<std::vector<qx::payload::ListedItem>> Items() const {
-    const std::string command = "7zz l -ba -slt -pqxpack-no-password " + Quote(path_) + " 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return std::nullopt;
-    std::vector<qx::payload::ListedItem> items;
-    char line[4096];
-    while (std::fgets(line, sizeof line, p)) {
-      std::string text = line;
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (text.rfind("Path = ", 0) == 0) items.push_back({false, text.substr(7)});
-      if (text.rfind("Attributes = D", 0) == 0 && !items.empty()) items.back().folder = true;
-    }
-    if (pclose(p) != 0) return std::nullopt;
-    for (auto& item : items) std::replace(item.path.begin(), item.path.end(), '/', '\\');
-    return items;
-  }
-
-  // One item's bytes, decrypted with the payload password.
-  std::optional<std::string> Read(const std::string& item) const {
-    const std::string command = std::string("7zz e -so -p") + qx::payload::kPayloadPassword + " " + Quote(path_) + " " +
-                                Quote(item) + " 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) bytes.append(buffer, n);
-    if (pclose(p) != 0) return std::nullopt;
-    return bytes;
-  }
-
- private:
-  std::string path_;
-};
 
 // The install record against the archive: the list must name every item
 // with its kind, and nothing else, or the uninstaller would leave files
 // behind or look for ones that never came.
+// An update package's record is the new version's whole record: it must
+// name exactly the manifest's files, and the archive must hold exactly the
+// carried ones (and no folder the record lacks).
+bool CheckUpdateRecord(const std::vector<qx::payload::ListedItem>& listed,
+                       const std::vector<qx::payload::ListedItem>& items, const qx::payload::UpdateManifest& manifest,
+                       std::vector<std::string>& problems) {
+  std::set<std::string> recordFiles, recordFolders, manifestFiles, archiveFiles, carried;
+  for (const auto& item : listed) (item.folder ? recordFolders : recordFiles).insert(item.path);
+  for (const auto& file : manifest.files) manifestFiles.insert(file.path);
+  for (const std::string& path : qx::payload::CarriedPaths(manifest)) carried.insert(path);
+  bool foldersListed = true;
+  for (const auto& item : items) {
+    if (IsTopName(item.path, qx::payload::kUpdateManifestName)) continue;
+    if (!item.folder) archiveFiles.insert(item.path);
+    if (item.folder && !recordFolders.count(item.path)) foldersListed = false;
+  }
+  if (recordFiles != manifestFiles) {
+    problems.push_back(std::string(qx::payload::kItemListName) + " names " + std::to_string(recordFiles.size()) +
+                       " files, the update manifest " + std::to_string(manifestFiles.size()) + " (or others)");
+    return false;
+  }
+  if (archiveFiles != carried || !foldersListed) {
+    problems.push_back("the archive holds " + std::to_string(archiveFiles.size()) + " files, the manifest carries " +
+                       std::to_string(carried.size()) + " (or others, or a folder the record lacks)");
+    return false;
+  }
+  return true;
+}
+
 void CheckInstallRecord(const ArchiveFile& archive, const std::vector<qx::payload::ListedItem>& items,
                         std::vector<std::string>& problems) {
   const auto listText = archive.Read(qx::payload::kItemListName);
@@ -519,6 +756,28 @@ void CheckInstallRecord(const ArchiveFile& archive, const std::vector<qx::payloa
   const auto listed = qx::payload::ParseItemList(*listText);
   if (!listed) {
     problems.push_back(std::string(qx::payload::kItemListName) + " is not a whole item list");
+    return;
+  }
+  std::optional<qx::payload::UpdateManifest> manifest;
+  if (std::any_of(items.begin(), items.end(),
+                  [](const auto& item) { return IsTopName(item.path, qx::payload::kUpdateManifestName); })) {
+    const auto text = archive.Read(qx::payload::kUpdateManifestName);
+    manifest = text ? qx::payload::ParseUpdateManifest(*text) : std::nullopt;
+    if (!manifest) {
+      problems.push_back(std::string(qx::payload::kUpdateManifestName) + " is not a whole update manifest");
+      return;
+    }
+    const size_t carried = qx::payload::CarriedPaths(*manifest).size();
+    std::printf("update:        of %s from %s to %s: %zu files carried, %zu kept, %zu removed\n",
+                manifest->productKey.c_str(), manifest->fromVersion.c_str(), manifest->toVersion.c_str(), carried,
+                manifest->files.size() - carried, manifest->removed.size());
+    if (qx::pack::SettingsValue(*settings, "TAMSOR_INFO", "DisplayVersion") != manifest->toVersion ||
+        qx::pack::SettingsValue(*settings, "TAMSOR_INFO", "RegeditKeyName") != manifest->productKey) {
+      problems.push_back("the update manifest's product or new version is not the settings'");
+      return;
+    }
+    if (!CheckUpdateRecord(*listed, items, *manifest, problems)) return;
+    std::printf("install list:  %zu items, the new version's whole record\n", listed->size());
     return;
   }
   auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
@@ -645,7 +904,8 @@ int main(int argc, char** argv) {
         } else if (a[i].rfind("--", 0) == 0) {
           current = a[i];
           if (current != "--settings" && current != "--payload" && current != "--out" && current != "--sign" &&
-              current != "--kit" && current != "--signing-time")
+              current != "--kit" && current != "--signing-time" && current != "--update-from" &&
+              current != "--earlier-settings")
             Fail("unknown option " + current);
           args[current];
         } else if (current.empty()) {

@@ -230,6 +230,30 @@ Z7_COM7F_IMF(CMemoryOutStream::Write(const void* data, UInt32 size, UInt32* proc
   return S_OK;
 }
 
+// ---- one item into memory ---------------------------------------------------
+
+Z7_COM7F_IMF(CMemoryItemCallback::SetTotal(UInt64)) { return S_OK; }
+Z7_COM7F_IMF(CMemoryItemCallback::SetCompleted(const UInt64*)) { return S_OK; }
+
+Z7_COM7F_IMF(CMemoryItemCallback::GetStream(UInt32, ISequentialOutStream** outStream, Int32 askExtractMode)) {
+  *outStream = nullptr;
+  if (askExtractMode != NArchive::NExtract::NAskMode::kExtract || memory_) return S_OK;
+  memory_ = new CMemoryOutStream;
+  stream_ = memory_;
+  CMyComPtr<ISequentialOutStream> stream(memory_);
+  *outStream = stream.Detach();
+  return S_OK;
+}
+
+Z7_COM7F_IMF(CMemoryItemCallback::PrepareOperation(Int32)) { return S_OK; }
+
+Z7_COM7F_IMF(CMemoryItemCallback::SetOperationResult(Int32 operationResult)) {
+  succeeded_ = memory_ && operationResult == NArchive::NExtract::NOperationResult::kOK;
+  return S_OK;
+}
+
+Z7_COM7F_IMF(CMemoryItemCallback::CryptoGetTextPassword(BSTR* out)) { return NewPasswordString(password_, out); }
+
 // ---- open callback ----------------------------------------------------------
 
 Z7_COM7F_IMF(CArchiveOpenCallback::SetTotal(const UInt64*, const UInt64*)) { return S_OK; }
@@ -316,6 +340,12 @@ Z7_COM7F_IMF(CArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStre
     return E_ABORT;
   }
   if (askExtractMode != NArchive::NExtract::NAskMode::kExtract) return S_OK;
+  // An update's manifest is the installer's to read, never installed.
+  if (qx::payload::IsUpdateManifestItem(itemPath_)) {
+    attributesDefined_ = false;
+    freshFile_ = false;
+    return S_OK;
+  }
 
   RINOK(archive_->GetProperty(index, kpidAttrib, &prop))
   if (prop.vt == VT_EMPTY) {

@@ -138,6 +138,27 @@ class CArchiveOpenCallback final : public IArchiveOpenCallback, public ICryptoGe
   std::wstring password;
 };
 
+// One item decoded into memory, nothing written to disk: what the
+// installer reads of its archive before it changes anything.
+class CMemoryItemCallback final : public IArchiveExtractCallback, public ICryptoGetTextPassword, public CMyUnknownImp {
+  Z7_COM_UNKNOWN_IMP_1(ICryptoGetTextPassword)
+  Z7_IFACE_COM7_IMP(IProgress)
+  Z7_IFACE_COM7_IMP(IArchiveExtractCallback)
+  Z7_IFACE_COM7_IMP(ICryptoGetTextPassword)
+
+ public:
+  explicit CMemoryItemCallback(std::wstring password) : password_(std::move(password)) {}
+  virtual ~CMemoryItemCallback() = default;
+  bool Succeeded() const { return succeeded_; }
+  std::string TakeData() { return memory_ ? memory_->TakeData() : std::string(); }
+
+ private:
+  std::wstring password_;
+  CMemoryOutStream* memory_ = nullptr;
+  CMyComPtr<ISequentialOutStream> stream_;
+  bool succeeded_ = false;
+};
+
 class CArchiveExtractCallback final : public IArchiveExtractCallback,
                                       public ICryptoGetTextPassword,
                                       public CMyUnknownImp {

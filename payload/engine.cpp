@@ -19,6 +19,7 @@
 #include "payload/folder_plan.h"
 #include "payload/layout.h"
 #include "payload/payload_password.h"
+#include "payload/update_manifest.h"
 #include "win/debug_log.h"
 #include "win/prop_variant.h"
 #include "win/scoped.h"
@@ -254,6 +255,40 @@ int32_t CExtractManager::ListItems(const std::string& archivePath, int64_t searc
   return qx::payload::kExtractOk;
 }
 
+int32_t CExtractManager::ReadTopItem(const std::string& archivePath, int64_t searchStart, const std::wstring& name,
+                                     const std::string& password, size_t limit, bool& found, std::string& bytes) {
+  found = false;
+  OpenedArchive opened;
+  const int32_t result = OpenArchive(archivePath, searchStart, opened);
+  if (result != qx::payload::kExtractOk) return result;
+  UInt32 count = 0;
+  opened.archive->GetNumberOfItems(&count);
+  qx::win::ScopedPropVariant prop;
+  UInt32 index = count;
+  for (UInt32 i = 0; i < count && index == count; ++i)
+    if (opened.archive->GetProperty(i, kpidPath, prop.Receive()) == S_OK && prop->vt == VT_BSTR &&
+        ::CompareStringOrdinal(prop->bstrVal, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL)
+      index = i;
+  if (index == count) {
+    opened.archive->Close();
+    return qx::payload::kExtractOk;
+  }
+  found = true;
+  if (opened.archive->GetProperty(index, kpidSize, prop.Receive()) != S_OK || prop->vt != VT_UI8 ||
+      prop->uhVal.QuadPart > limit) {
+    opened.archive->Close();
+    return qx::payload::kExtractFailed;
+  }
+  auto* callbackSpec = new CMemoryItemCallback(BytesToCodeUnits(password));
+  CMyComPtr<IArchiveExtractCallback> callback(callbackSpec);
+  SetCodecThreads(opened.archive, 1);
+  const HRESULT decoded = opened.archive->Extract(&index, 1, 0, callback);
+  opened.archive->Close();
+  if (decoded != S_OK || !callbackSpec->Succeeded()) return qx::payload::kExtractFailed;
+  bytes = callbackSpec->TakeData();
+  return qx::payload::kExtractOk;
+}
+
 void CExtractManager::ReleaseHeldLibrary() {
   if (void* held = heldLibrary_.exchange(nullptr)) ::FreeLibrary(static_cast<HMODULE>(held));
 }
@@ -380,6 +415,11 @@ int32_t CExtractManager::RunSideBySide(OpenedArchive& opened, const std::string&
     });
   }
   return outcome;
+}
+
+bool qx::payload::IsUpdateManifestItem(const std::wstring& path) {
+  static const std::wstring name = qx::win::AnsiToWide(qx::payload::kUpdateManifestName);
+  return ::CompareStringOrdinal(path.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 int32_t ExtractPayload(const std::string& archivePath, const std::string& destination, int64_t searchStart) {

@@ -30,6 +30,10 @@ struct ArchiveItem {
   bool folder = false;
 };
 
+// The update manifest's item (update_manifest.h): read by the installer,
+// never unpacked.
+bool IsUpdateManifestItem(const std::wstring& path);
+
 // The search start stored in the marker record of `file`, 0 when none.
 int64_t FindPayloadSearchStart(const std::string& file, const std::string& marker);
 // The marker text of the loaded settings (OFFSET_FLAG/flag); empty when none.
@@ -82,6 +86,13 @@ class CExtractManager {
   // load per process) until it runs or ReleaseHeldLibrary.
   int32_t ListItems(const std::string& archivePath, int64_t searchStart, std::vector<qx::payload::ArchiveItem>& items);
   void ReleaseHeldLibrary();
+
+  // The bytes of the item named `name` at the archive's top (decoding its
+  // solid folder up to it), at most `limit` of them. kExtractOk with
+  // `found` false when there is no such item; kExtractFailed when it
+  // does not decode or is larger.
+  int32_t ReadTopItem(const std::string& archivePath, int64_t searchStart, const std::wstring& name,
+                      const std::string& password, size_t limit, bool& found, std::string& bytes);
 
   // Asks a running extraction to stop at its next file or progress step; it
   // then ends with kExtractFailed. Any thread may ask; it is never undone.

@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view kHeader = "qx-item-list 1";
 constexpr std::string_view kEnd = "end ";
 
-// One path of the list: components joined by "\" that can only name
-// something below the folder they are joined to.
+}  // namespace
+
 bool IsContainedPath(std::string_view path) {
   std::u32string decoded;
   if (path.empty() || path.size() > 4096 || !DecodeUtf8(path, decoded)) return false;
@@ -29,8 +29,6 @@ bool IsContainedPath(std::string_view path) {
     start = end + 1;
   }
 }
-
-}  // namespace
 
 std::string RenderItemList(const std::vector<ListedItem>& items) {
   std::string text(kHeader);

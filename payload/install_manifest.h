@@ -32,6 +32,10 @@ std::string RenderItemList(const std::vector<ListedItem>& items);
 // anyone could have edited is trusted all or not at all.
 std::optional<std::vector<ListedItem>> ParseItemList(std::string_view text);
 
+// One path of a list: components joined by "\" that can only name
+// something below the folder they are joined to, in UTF-8.
+bool IsContainedPath(std::string_view path);
+
 // The listed folders, deepest first: the order in which emptied folders can go.
 std::vector<std::string> FoldersDeepestFirst(const std::vector<ListedItem>& items);
 

@@ -92,6 +92,7 @@ UninstallEntryPaths ReadUninstallEntryPaths(const std::string& keyName) {
   paths.present = true;
   paths.displayIcon = win::ReadRegistryText(key.Get(), "DisplayIcon");
   paths.uninstallString = win::ReadRegistryText(key.Get(), "UninstallString");
+  paths.displayVersion = win::ReadRegistryText(key.Get(), "DisplayVersion");
   return paths;
 }
 

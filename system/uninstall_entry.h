@@ -27,6 +27,7 @@ struct UninstallEntryPaths {
   bool present = false;
   std::string displayIcon;
   std::string uninstallString;
+  std::string displayVersion;
 };
 // Nothing present for a key name that is not an entry of its own.
 UninstallEntryPaths ReadUninstallEntryPaths(const std::string& keyName);

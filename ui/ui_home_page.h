@@ -1,12 +1,14 @@
 // The main window: the home page, the host of the other pages and the owner
 // of the install's shared state.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/work_folder.h"
 #include "dui/dui.h"
 #include "install/early_held_look.h"
 #include "install/install_transaction.h"
+#include "install/update_check.h"
 
 class UI_CustomInstall;
 class UI_Installing;
@@ -60,6 +62,8 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   UI_Installing* InstallingPage() const { return installingPage_; }
   // The earlier install moved aside until the new one stands.
   qx::install::InstallTransaction& Transaction() { return transaction_; }
+  // An update package's manifest, once its check found that it applies.
+  const std::optional<qx::payload::UpdateManifest>& Update() const { return update_; }
 
   // Read and written directly by the pages and the install run.
   int desktopShortcut = 1;
@@ -76,6 +80,7 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   std::wstring GetSkinFile() override { return L"UI_HomePage.xml"; }
   LRESULT OnCreate(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
   LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void ShowAgreementMessage();
@@ -85,6 +90,10 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   // Moves the earlier install aside, asking while files of it are held.
   // False when the user cancels: nothing was changed.
   bool MoveEarlierInstallAside();
+  // The first click starts the update check (install_run.cpp); true while
+  // it runs: the click's install goes on once it has ended.
+  bool AwaitUpdateCheck();
+  void UpdateCheckEnded();
 
   DuiLib::CTabLayoutUI* tab_ = nullptr;
   DuiLib::CControlUI* customInstallButton_ = nullptr;
@@ -117,4 +126,7 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   qx::PinnedWorkFile codecLibrary_;
   qx::install::InstallTransaction transaction_;
   qx::install::EarlyHeldLook earlyHeldLook_;
+  qx::install::UpdateCheck updateCheck_;
+  bool updateChecked_ = false;
+  std::optional<qx::payload::UpdateManifest> update_;
 };

@@ -66,7 +66,7 @@ TEST(ExitCodes, EachOutcomeHasItsOwnDocumentedCode) {
     EXPECT_NE(usage.find(std::to_wstring(row.code) + L"\t" + std::wstring(row.chinese)), std::wstring::npos);
   }
   // 10 is the base of the extraction codes, never an outcome.
-  for (int code = 0; code <= 16; ++code) EXPECT_EQ(codes.count(code), code == 10 ? 0u : 1u) << code;
+  for (int code = 0; code <= 18; ++code) EXPECT_EQ(codes.count(code), code == 10 ? 0u : 1u) << code;
   EXPECT_EQ(ExitCodeMeaning(kFilesInUse), L"files of the earlier install are in use");
   EXPECT_EQ(ExitCodeMeaning(99), L"unknown exit code");
 }

@@ -27,12 +27,12 @@ TEST(PackRules, MarkerComesFromTheFirstFlagOfItsSection) {
 }
 
 TEST(PackRules, TheInstallRecordsNamesAreThePackersOwn) {
-  for (const char* taken : {"uninstall.lst", "UNINSTALL.INI"}) {
+  for (const char* taken : {"uninstall.lst", "UNINSTALL.INI", "QXUpdate.lst"}) {
     const auto problems = PayloadPathProblems({"bin", taken});
     ASSERT_EQ(problems.size(), 1u) << taken;
     EXPECT_NE(problems[0].find(taken), std::string::npos);
   }
-  EXPECT_TRUE(PayloadPathProblems({"bin", "bin/uninstall.lst", "uninstall.exe"}).empty());
+  EXPECT_TRUE(PayloadPathProblems({"bin", "bin/uninstall.lst", "bin/qxupdate.lst", "uninstall.exe"}).empty());
 }
 
 TEST(PackRules, RefusesCaseTwinsAndUnsafePaths) {

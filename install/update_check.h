@@ -1,0 +1,57 @@
+// Whether an update package applies to what is installed, found before
+// anything changes: the product's uninstall entry and its folder, the
+// installed version (the entry's and the installed record's), and every
+// file the update keeps holding exactly the bytes the manifest names
+// (hashed on a few threads, off the window's thread).
+#pragma once
+
+#include <future>
+#include <optional>
+#include <string>
+
+#include "payload/update_manifest.h"
+
+namespace qx::install {
+
+enum class UpdateVerdict {
+  kFullInstaller,  // no manifest in the archive: a full installer
+  kApplies,
+  kUnreadable,    // the manifest is there and cannot be read whole
+  kNotInstalled,  // no entry of the product, or its folder is gone
+  kOtherVersion,
+  kFileDiffers,  // a kept file is missing or holds other bytes
+};
+
+struct UpdateCheckResult {
+  UpdateVerdict verdict = UpdateVerdict::kFullInstaller;
+  std::optional<payload::UpdateManifest> manifest;
+  std::string folder;            // the earlier install's (ANSI), when found
+  std::string installedVersion;  // what the entry or the record says
+  std::wstring differingFile;    // relative to the folder
+};
+
+class UpdateCheck {
+ public:
+  UpdateCheck() = default;
+  UpdateCheck(const UpdateCheck&) = delete;
+  UpdateCheck& operator=(const UpdateCheck&) = delete;
+  ~UpdateCheck();
+
+  // Reads the running installer's archive for a manifest and checks the
+  // install of `keyName` against it, on a thread.
+  void Start(const std::string& keyName);
+  bool Started() const { return result_.valid(); }
+  bool Done() const;
+  UpdateCheckResult Take();
+
+ private:
+  std::future<UpdateCheckResult> result_;
+};
+
+// The box's text of a refusal: the version the update is for, that the
+// full installer is needed, and why.
+std::wstring UpdateRefusalText(const UpdateCheckResult& result);
+// The log's line of a refusal, the first differing file named.
+std::wstring UpdateRefusalLog(const UpdateCheckResult& result);
+
+}  // namespace qx::install
