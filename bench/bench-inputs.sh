@@ -139,18 +139,62 @@ bench_code_payload() { # DEST
 # image or the settings changed. By content: every build rewrites the link
 # kit's command list.
 bench_pack() { # OUT WINBUILD [QXPACK OPTION...]
-  local out=$1 win=$2 qxpack=$build/host/packer/qxpack key
-  shift 2
-  key=$( (cat "$inputs/payload.stamp" "$qxpack" "$win/app/setup-image.exe" "$win/app/link-kit/commands.txt" \
-    "$bench_settings"
-    [ $# -eq 0 ] || echo "$*") | sha256sum | cut -c1-16)
+  bench_pack_of "$bench_settings" "$inputs/payload" "$(cat "$inputs/payload.stamp")" "$@"
+}
+
+# The same for another product folder: SETTINGS and PAYLOAD, STAMP the
+# payload's key; an option naming an installer (--update-from) brings its key.
+bench_pack_of() { # SETTINGS PAYLOAD STAMP OUT WINBUILD [QXPACK OPTION...]
+  local settings=$1 payload=$2 stamp=$3 out=$4 win=$5 qxpack=$build/host/packer/qxpack key option
+  shift 5
+  key=$( (echo "$stamp"; cat "$qxpack" "$win/app/setup-image.exe" "$win/app/link-kit/commands.txt" "$settings"
+    [ $# -eq 0 ] || echo "$*"
+    for option; do [[ $option != *.exe ]] || cat "${option%.exe}.key"; done) | sha256sum | cut -c1-16)
   [ -f "$out" ] && [ "$(cat "${out%.exe}.key" 2>/dev/null)" = "$key" ] && return 0
-  echo "bench: packing $(basename "$out") of the $payload_title with qxpack"
+  echo "bench: packing $(basename "$out") of the $payload_title with qxpack${1:+ $*}"
   rm -f "${out%.exe}.key"
-  "$qxpack" build --settings "$bench_settings" --payload "$inputs/payload" --out "${out%.exe}.tmp.exe" \
+  "$qxpack" build --settings "$settings" --payload "$payload" --out "${out%.exe}.tmp.exe" \
     --kit "$win/app/link-kit" "$@" >/dev/null
   mv "${out%.exe}.tmp.exe" "$out"
   echo "$key" >"${out%.exe}.key"
+}
+
+# The product's next version (bench/make-next-version.py: 5 % of the
+# programs rebuilt, a few new, a few gone), under $inputs/next: its payload
+# and settings (the version one up), its full installer, the update from
+# SETUP (the installer of $inputs/payload) and, as the update's yardstick,
+# the rebuilt and new files alone packed by qxpack as a full installer.
+bench_next() { # SETUP WINBUILD [QXPACK OPTION...]
+  local setup=$1 win=$2 key changed
+  shift 2
+  next=$inputs/next
+  mkdir -p "$next"
+  key=$( (cat "$inputs/payload.stamp" "$top/bench/make-next-version.py") | sha256sum | cut -c1-16)
+  if [ "$(cat "$next/payload.stamp" 2>/dev/null)" != "$key" ]; then
+    rm -rf "$next/payload" "$next/alone" "$next/payload.stamp"
+    python3 "$top/bench/make-next-version.py" "$inputs/payload" "$next/payload"
+    mkdir -p "$next/alone"
+    changed=$(python3 "$top/bench/make-next-version.py" "$inputs/payload" "$next/payload" --plan |
+      sed -n 's/^\(changed\|new\) //p' | tr ' ' '\n')
+    (cd "$next/payload" && xargs -a <(echo "$changed") cp -p -t "$next/alone")
+    echo "$key" >"$next/payload.stamp"
+  fi
+  # The version one up, the rest of the settings as they are.
+  perl -pe 's/^(DisplayVersion\s*=\s*\S*?)(\d+)(\s*)$/$1 . ($2 + 1) . $3/e;
+    s/^(MyVersion\s*=\s*)(\d+)(\s*)$/$1 . ($2 + 1) . $3/e' "$bench_settings" >"$next/info.ini"
+  bench_pack_of "$next/info.ini" "$next/payload" "$key" "$next/setup.exe" "$win" "$@"
+  bench_pack_of "$next/info.ini" "$next/payload" "$key" "$next/update.exe" "$win" "$@" --update-from "$setup"
+  bench_pack_of "$next/info.ini" "$next/alone" "$key alone" "$next/alone.exe" "$win" "$@"
+}
+
+# The update package's size against the rebuilt and new files packed alone.
+bench_next_sizes() {
+  local update alone
+  update=$(stat -c %s "$next/update.exe") alone=$(stat -c %s "$next/alone.exe")
+  printf '%-46s %11s   %s\n' "(U) update package, version 1 to 2" "$update" \
+    "<= 1.05 x (A): $(if [ "$(echo "$update <= 1.05 * $alone" | bc)" = 1 ]; then echo met; else echo "NOT met"; fi) ($(printf '%.3f' "$(echo "scale=6; $update / $alone" | bc)"))"
+  printf '%-46s %11s\n' "(A) the rebuilt and new files alone, by qxpack" "$alone"
+  printf '%-46s %11s\n' "(F) version 2's full installer" "$(stat -c %s "$next/setup.exe")"
 }
 
 # bench_nsis TARGET [DICT_MB]: TARGET x86-unicode or amd64-unicode; DICT_MB
@@ -217,6 +261,15 @@ bench_has_smallest() {
   local usage
   usage=$("$build/host/packer/qxpack" --help 2>&1) || true
   [[ $usage == *--smallest* ]]
+}
+
+# The update package, where this qxpack makes them: on the 32-bit real code
+# (the payload the update bench is set on).
+bench_has_update() {
+  local usage
+  [ "$bench_set" = code ] || return 1
+  usage=$("$build/host/packer/qxpack" --help 2>&1) || true
+  [[ $usage == *--update-from* ]]
 }
 
 # What a real payload's packed sizes are set against, made once (minutes
