@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/path.h"
-#include "core/sha256.h"
+#include "install/file_digest.h"
 #include "install/install_rules.h"
 #include "payload/extract.h"
 #include "payload/payload_password.h"
@@ -23,27 +23,6 @@ namespace qx::install {
 namespace {
 
 constexpr size_t kManifestLimit = 64u << 20;
-
-// A file's bytes against a size and a digest; read with every share mode,
-// as a program of the product may have it open.
-bool HasBytes(const std::wstring& path, uint64_t size, const std::string& digest) {
-  win::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.Valid()) return false;
-  LARGE_INTEGER length;
-  if (!::GetFileSizeEx(file.Get(), &length) || static_cast<uint64_t>(length.QuadPart) != size) return false;
-  Sha256 hash;
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    DWORD read = 0;
-    if (!::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
-    if (read == 0) break;
-    hash.Update(buffer.data(), read);
-  }
-  const Sha256Digest sum = hash.Finish();
-  return HexOf(sum.data(), sum.size()) == digest;
-}
 
 bool IsPrerequisiteSetupFile(const std::wstring& relative) {
   return std::any_of(std::begin(kPrerequisiteSetupFiles), std::end(kPrerequisiteSetupFiles), [&](const wchar_t* name) {
@@ -72,7 +51,7 @@ long FirstDifferingFile(const std::wstring& folder, const payload::UpdateManifes
       const std::wstring path = JoinPath(folder, relative);
       // The prerequisite's setup files are deleted once used.
       if (IsPrerequisiteSetupFile(relative) && ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-      if (HasBytes(path, file.size, file.sha256)) continue;
+      if (FileHasBytes(path, file.size, file.sha256)) continue;
       long seen = first.load();
       while ((seen < 0 || index < seen) && !first.compare_exchange_weak(seen, index)) {
       }
