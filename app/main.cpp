@@ -161,6 +161,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     qx::win::RunLog(L"the run stopped before its end");
     ::TerminateProcess(::GetCurrentProcess(), Finish(kCancelled));
   } else {
+    window.StartUpdateCheck();
     window.CenterWindow();
     window.ShowModal();
   }

@@ -94,13 +94,26 @@ class SystemSha256 {
 
 }  // namespace
 
-bool FileHasBytes(const std::wstring& path, uint64_t size, const std::string& sha256) {
+FileStamp StampOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {};
+  return {true, (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+          (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+}
+
+bool FileHasBytes(const std::wstring& path, uint64_t size, const std::string& sha256, FileStamp& seen) {
+  seen = {};
   win::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.Valid()) return false;
-  LARGE_INTEGER length;
-  if (!::GetFileSizeEx(file.Get(), &length) || static_cast<uint64_t>(length.QuadPart) != size) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file.Get(), &info)) return false;
+  seen = {true, (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+          (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
+  if (seen.size != size) return false;
   std::vector<uint8_t> buffer(kChunk);
   // Each call: the next piece (length 0 at the end), or no data on a failed read.
   auto read = [&]() -> std::pair<const uint8_t*, ULONG> {

@@ -69,14 +69,23 @@ void MarkPostExtractionStarted() { g_postExtractionStarted = true; }
 using namespace qx::install;
 using qx::install::EarlierInstall;
 
+void UI_HomePage::StartUpdateCheck() {
+  if (updateCheck_.Started()) return;
+  // The manifest is read through the codec library, as the extraction reads.
+  CExtractManager::GetInstance().SetLibraryPath(CodecLibrary().Path());
+  updateCheck_.Start(GetRegeditKeyName());
+}
+
 bool UI_HomePage::AwaitUpdateCheck() {
   if (updateChecked_) return false;
-  if (!updateCheck_.Started()) {
-    // The manifest is read through the codec library, as the extraction reads.
-    CExtractManager::GetInstance().SetLibraryPath(CodecLibrary().Path());
-    updateCheck_.Start(GetRegeditKeyName());
-    ::SetTimer(GetHWND(), TIMER_UPDATE_CHECK, 20, nullptr);
-  }
+  if (updateConfirming_) return true;  // a second click while it runs
+  // Started with the window: what it found is confirmed as it stands now.
+  if (updateCheck_.Started())
+    updateCheck_.Confirm(GetRegeditKeyName());
+  else
+    StartUpdateCheck();
+  updateConfirming_ = true;
+  ::SetTimer(GetHWND(), TIMER_UPDATE_CHECK, 20, nullptr);
   return true;
 }
 

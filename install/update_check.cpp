@@ -31,11 +31,14 @@ bool IsPrerequisiteSetupFile(const std::wstring& relative) {
 }
 
 // The first kept file (in the manifest's order) that is not the manifest's,
-// or -1. Threads: the processors, at most 4.
-long FirstDifferingFile(const std::wstring& folder, const payload::UpdateManifest& manifest) {
+// or -1; `seen` gets each kept file's stamp. Threads: the processors, at
+// most 4.
+long FirstDifferingFile(const std::wstring& folder, const payload::UpdateManifest& manifest,
+                        std::vector<std::pair<std::wstring, FileStamp>>& seen) {
   std::vector<size_t> kept;
   for (size_t i = 0; i < manifest.files.size(); ++i)
     if (!manifest.files[i].carried) kept.push_back(i);
+  std::vector<std::pair<std::wstring, FileStamp>> stamps(kept.size());
   SYSTEM_INFO system;
   ::GetSystemInfo(&system);
   const size_t threads = std::clamp<size_t>(system.dwNumberOfProcessors, 1, 4);
@@ -49,11 +52,12 @@ long FirstDifferingFile(const std::wstring& folder, const payload::UpdateManifes
       const payload::UpdateFile& file = manifest.files[kept[k]];
       const std::wstring relative = win::Utf8ToWide(file.path);
       const std::wstring path = JoinPath(folder, relative);
+      stamps[k].first = path;
       // The prerequisite's setup files are deleted once used.
       if (IsPrerequisiteSetupFile(relative) && ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-      if (FileHasBytes(path, file.size, file.sha256)) continue;
-      long seen = first.load();
-      while ((seen < 0 || index < seen) && !first.compare_exchange_weak(seen, index)) {
+      if (FileHasBytes(path, file.size, file.sha256, stamps[k].second)) continue;
+      long earliest = first.load();
+      while ((earliest < 0 || index < earliest) && !first.compare_exchange_weak(earliest, index)) {
       }
     }
   };
@@ -61,6 +65,7 @@ long FirstDifferingFile(const std::wstring& folder, const payload::UpdateManifes
   for (size_t i = 1; i < std::min(threads, kept.size()); ++i) helpers.emplace_back(work);
   work();
   for (std::thread& helper : helpers) helper.join();
+  seen.insert(seen.end(), stamps.begin(), stamps.end());
   return first.load();
 }
 
@@ -109,6 +114,10 @@ UpdateCheckResult Check(const std::string& keyName) {
     return result;
   }
   // The installed record decides what the update moves aside: it must be whole.
+  for (const char* name : {payload::kItemListName, payload::kSettingsCopyName}) {
+    const std::wstring path = win::AnsiToWide(JoinPath(result.folder, name));
+    result.seen.push_back({path, StampOf(path)});
+  }
   const auto list =
       win::ReadWholeFile(win::AnsiToWide(JoinPath(result.folder, payload::kItemListName)), kManifestLimit);
   if (!list || !payload::ParseItemList(*list)) {
@@ -116,7 +125,7 @@ UpdateCheckResult Check(const std::string& keyName) {
     result.verdict = UpdateVerdict::kFileDiffers;
     return result;
   }
-  const long differing = FirstDifferingFile(win::AnsiToWide(result.folder), manifest);
+  const long differing = FirstDifferingFile(win::AnsiToWide(result.folder), manifest, result.seen);
   if (differing >= 0) {
     result.differingFile = win::Utf8ToWide(manifest.files[static_cast<size_t>(differing)].path);
     result.verdict = UpdateVerdict::kFileDiffers;
@@ -124,6 +133,21 @@ UpdateCheckResult Check(const std::string& keyName) {
   }
   result.verdict = UpdateVerdict::kApplies;
   return result;
+}
+
+// Whether a verdict drawn earlier still holds. Only an update that applies
+// is taken on trust, and only while its entry, folder and version are the
+// same and every file it read has the size and time it had; a full
+// installer is one for good; anything else is looked at again.
+bool StillAsChecked(const UpdateCheckResult& result, const std::string& keyName) {
+  if (result.verdict == UpdateVerdict::kFullInstaller) return true;
+  if (result.verdict != UpdateVerdict::kApplies) return false;
+  const UninstallEntryPaths entry = ReadUninstallEntryPaths(keyName);
+  std::string folder;
+  FindPreviousInstall(keyName, folder);
+  if (!entry.present || entry.displayVersion != result.manifest->fromVersion || folder != result.folder) return false;
+  return std::all_of(result.seen.begin(), result.seen.end(),
+                     [](const auto& file) { return StampOf(file.first) == file.second; });
 }
 
 std::wstring Wide(const std::string& ascii) { return win::AnsiToWide(ascii); }
@@ -135,6 +159,14 @@ UpdateCheck::~UpdateCheck() {
 }
 
 void UpdateCheck::Start(const std::string& keyName) { result_ = std::async(std::launch::async, Check, keyName); }
+
+void UpdateCheck::Confirm(const std::string& keyName) {
+  std::shared_future<UpdateCheckResult> earlier = result_.share();
+  result_ = std::async(std::launch::async, [earlier, keyName] {
+    const UpdateCheckResult& checked = earlier.get();
+    return StillAsChecked(checked, keyName) ? checked : Check(keyName);
+  });
+}
 
 bool UpdateCheck::Done() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

@@ -8,7 +8,10 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "install/file_digest.h"
 #include "payload/update_manifest.h"
 
 namespace qx::install {
@@ -28,6 +31,9 @@ struct UpdateCheckResult {
   std::string folder;            // the earlier install's (ANSI), when found
   std::string installedVersion;  // what the entry or the record says
   std::wstring differingFile;    // relative to the folder
+  // What the verdict was drawn from: the installed record's files and every
+  // kept file, as they were seen.
+  std::vector<std::pair<std::wstring, FileStamp>> seen;
 };
 
 class UpdateCheck {
@@ -38,8 +44,13 @@ class UpdateCheck {
   ~UpdateCheck();
 
   // Reads the running installer's archive for a manifest and checks the
-  // install of `keyName` against it, on a thread.
+  // install of `keyName` against it, on a thread: from the window's start,
+  // so that the user who clicks seldom waits for the kept files' reading.
   void Start(const std::string& keyName);
+  // At the click, after a Start: the verdict stands when the entry and every
+  // file it was drawn from are as they were seen (sizes and times, no
+  // second reading); else the check runs again. On a thread too.
+  void Confirm(const std::string& keyName);
   bool Started() const { return result_.valid(); }
   bool Done() const;
   UpdateCheckResult Take();

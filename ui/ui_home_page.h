@@ -31,6 +31,9 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   // any other name does nothing.
   void SwitchPage(const std::string& pageName);
   void StartInstall();
+  // Whether this installer is an update that applies, looked at on a thread
+  // while the home page shows (install_run.cpp).
+  void StartUpdateCheck();
   // Before Create: the folder and options the run starts with, and the ones
   // the custom page's return button restores.
   void SetInstallDefaults(const InstallDefaults& defaults) { defaults_ = defaults; }
@@ -90,8 +93,8 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   // Moves the earlier install aside, asking while files of it are held.
   // False when the user cancels: nothing was changed.
   bool MoveEarlierInstallAside();
-  // The first click starts the update check (install_run.cpp); true while
-  // it runs: the click's install goes on once it has ended.
+  // The first click confirms (or starts) the update check (install_run.cpp);
+  // true while it runs: the click's install goes on once it has ended.
   bool AwaitUpdateCheck();
   void UpdateCheckEnded();
 
@@ -128,5 +131,6 @@ class UI_HomePage : public DuiLib::WindowImplBase {
   qx::install::EarlyHeldLook earlyHeldLook_;
   qx::install::UpdateCheck updateCheck_;
   bool updateChecked_ = false;
+  bool updateConfirming_ = false;
   std::optional<qx::payload::UpdateManifest> update_;
 };
