@@ -14,14 +14,20 @@ using Sha256Digest = std::array<uint8_t, 32>;
 
 class Sha256 {
  public:
-  Sha256();
+  // kPortable leaves the processor's SHA instructions unused (tests hold
+  // the two ways against each other).
+  enum class Way { kFastest, kPortable };
+
+  explicit Sha256(Way way = Way::kFastest);
   void Update(const void* data, size_t size);
   void Update(std::string_view text) { Update(text.data(), text.size()); }
   Sha256Digest Finish();  // once; the object is spent afterwards
 
- private:
-  void Block(const uint8_t* block);
+  // The fastest way uses the processor's SHA instructions here.
+  static bool UsesProcessorInstructions();
 
+ private:
+  void (*blocks_)(uint32_t* state, const uint8_t* data, size_t count);
   std::array<uint32_t, 8> state_;
   std::array<uint8_t, 64> buffer_{};
   size_t buffered_ = 0;

@@ -122,8 +122,10 @@ bool FileHasBytes(const std::wstring& path, uint64_t size, const std::string& sh
     return {buffer.data(), got};
   };
   uint8_t sum[32];
+  // The processor's SHA instructions through ours first: no system call a
+  // piece, and the system's hashing may lack them (Wine's does).
   const SystemSha256& system = SystemSha256::Get();
-  if (system.Ready()) {
+  if (!Sha256::UsesProcessorInstructions() && system.Ready()) {
     if (!system.Digest(read, sum)) return false;
   } else {
     Sha256 hash;

@@ -1,7 +1,7 @@
 // The SHA-256 of files as the update check reads them: hundreds of MB in
-// thousands of files before the user's click gets an answer. The system's
-// hashing (CNG, which uses the processor's SHA instructions: about ten
-// times ours on one core) where the system has it, ours elsewhere.
+// thousands of files before the user's click gets an answer. The
+// processor's SHA instructions where it has them; else the system's hashing
+// (CNG, faster than plain code); ours elsewhere.
 #pragma once
 
 #include <cstdint>

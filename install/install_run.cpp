@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "install/registration_backup.h"
 #include "core/path.h"
+#include "core/sha256.h"
 #include "install/messages.h"
 #include "install/report_launcher.h"
 #include "install/vmware_prerequisite.h"
@@ -109,6 +110,10 @@ void UI_HomePage::UpdateCheckEnded() {
   update_ = result.manifest;
   qx::win::RunLog(L"update: from " + qx::win::AnsiToWide(update_->fromVersion) + L" to " +
                   qx::win::AnsiToWide(update_->toVersion) + L", applies to " + qx::win::AnsiToWide(result.folder));
+  qx::win::RunLogF("update: %u kept files (%llu MB) found as the manifest says in %lu ms%s",
+                   static_cast<unsigned>(result.keptFiles), static_cast<unsigned long long>(result.keptBytes >> 20),
+                   result.milliseconds,
+                   qx::Sha256::UsesProcessorInstructions() ? ", with the processor's SHA instructions" : "");
   if (!qx::EqualsIgnoreAsciiCase(GetInstallFolder(), result.folder))
     qx::win::RunLog(L"update: the chosen folder " + qx::win::AnsiToWide(GetInstallFolder()) +
                     L" is set aside for the installed one");
@@ -164,22 +169,28 @@ void UI_HomePage::StartInstall() {
   std::string previous = GetPreviousInstall();
   qx::FindPreviousInstall(GetRegeditKeyName(), previous);
   earlyHeldLook_.Start(previous);
-  steps.Add("stop the product's programs", [] { qx::StopProductProcesses(); });
-  steps.Add("stop VMware's programs", [] { StopVMwareProcesses(); });
+  // The settling wait after each stop is the next step's delay: the window
+  // answers meanwhile.
+  steps.Add("stop the product's programs", [] { qx::EndProductProcesses(); });
+  steps.Add(
+      "stop VMware's programs", [] { StopVMwareProcesses(); }, qx::kSettleAfterProductStopMs);
   // 6. Find the earlier install and move it aside: it stays restorable until
   //    the new one is registered.
-  steps.Add("move the earlier install aside", [this] {
-    std::string previous = GetPreviousInstall();
-    qx::FindPreviousInstall(GetRegeditKeyName(), previous);
-    SetPreviousInstall(previous);
-    qx::win::RunLog(previous.empty() ? std::wstring(L"earlier install: none")
-                                     : L"earlier install: " + qx::win::AnsiToWide(previous));
-    if (!MoveEarlierInstallAside()) {
-      qx::win::RunLog(L"earlier install: files in use, nothing changed");
-      installingPage_->Steps().Clear(installingPage_->GetHWND());
-      EndRun(qx::win::Unattended() ? kFilesInUse : kCancelled);
-    }
-  });
+  steps.Add(
+      "move the earlier install aside",
+      [this] {
+        std::string previous = GetPreviousInstall();
+        qx::FindPreviousInstall(GetRegeditKeyName(), previous);
+        SetPreviousInstall(previous);
+        qx::win::RunLog(previous.empty() ? std::wstring(L"earlier install: none")
+                                         : L"earlier install: " + qx::win::AnsiToWide(previous));
+        if (!MoveEarlierInstallAside()) {
+          qx::win::RunLog(L"earlier install: files in use, nothing changed");
+          installingPage_->Steps().Clear(installingPage_->GetHWND());
+          EndRun(qx::win::Unattended() ? kFilesInUse : kCancelled);
+        }
+      },
+      kSettleAfterVMwareStopMs);
   // 7. The install folder (its last component only; the engine makes the rest).
   steps.Add("make the install folder", [this] {
     const std::string folder = GetInstallFolder();
@@ -310,8 +321,10 @@ void UI_Installing::RunPostExtraction() {
         setupRuns ? std::vector<std::wstring>(std::begin(kPrerequisiteSetupFiles), std::end(kPrerequisiteSetupFiles))
                   : std::vector<std::wstring>());
   });
-  steps_.Add("stage the report program", [this] { StageReportProgram(main_->GetInstallFolder()); });
-  steps_.Add("remove the moved-aside earlier install", [this] { main_->Transaction().StartCleanup(); });
+  steps_.Add("stage the report program", [this] { CopyReportProgram(qx::win::AnsiToWide(main_->GetInstallFolder())); });
+  steps_.Add(
+      "remove the moved-aside earlier install", [this] { main_->Transaction().StartCleanup(); },
+      kSettleAfterReportStageMs);
   steps_.Add("start the report program", [this] { LaunchReportProgram(main_->GetInstallFolder()); });
   // 9. The work folder's codec library and settings file (the folder stays).
   steps_.Add("remove the work files", [this] {

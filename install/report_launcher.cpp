@@ -30,11 +30,6 @@ bool CopyReportProgram(const std::wstring& installFolder) {
   return !folder.empty() && win::CopyWholeFile(JoinPath(installFolder, name), JoinPath(win::AnsiToWide(folder), name));
 }
 
-void StageReportProgram(const std::string& installFolder) {
-  CopyReportProgram(win::AnsiToWide(installFolder));
-  ::Sleep(300);
-}
-
 void LaunchReportProgram(const std::string& installFolder) {
   const std::string version = DisplayVersion();
   const std::string folder = ProductAppDataFolder();

@@ -12,8 +12,8 @@ namespace qx::install {
 // killed mid-copy keeps the older copy, and the next start stages again.
 bool CopyReportProgram(const std::wstring& installFolder);
 
-// CopyReportProgram, then a wait of 300 ms.
-void StageReportProgram(const std::string& installFolder);
+// How long the staged copy settles before the program starts from it.
+constexpr unsigned kSettleAfterReportStageMs = 300;
 
 // Writes installPath and Version into the report folder's submitconfig.ini
 // and starts the staged program with the build argument, hidden: a console

@@ -125,7 +125,11 @@ UpdateCheckResult Check(const std::string& keyName) {
     result.verdict = UpdateVerdict::kFileDiffers;
     return result;
   }
+  const DWORD began = ::GetTickCount();
+  for (const payload::UpdateFile& file : manifest.files)
+    if (!file.carried) ++result.keptFiles, result.keptBytes += file.size;
   const long differing = FirstDifferingFile(win::AnsiToWide(result.folder), manifest, result.seen);
+  result.milliseconds = ::GetTickCount() - began;
   if (differing >= 0) {
     result.differingFile = win::Utf8ToWide(manifest.files[static_cast<size_t>(differing)].path);
     result.verdict = UpdateVerdict::kFileDiffers;

@@ -34,6 +34,10 @@ struct UpdateCheckResult {
   // What the verdict was drawn from: the installed record's files and every
   // kept file, as they were seen.
   std::vector<std::pair<std::wstring, FileStamp>> seen;
+  // What reading the kept files cost, for the log.
+  size_t keptFiles = 0;
+  uint64_t keptBytes = 0;
+  unsigned long milliseconds = 0;
 };
 
 class UpdateCheck {

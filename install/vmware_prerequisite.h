@@ -9,18 +9,22 @@
 
 namespace qx::install {
 
-// Ends vmware-vmx.exe, vmware.exe and vmplayer.exe where running, then
-// waits 200 ms.
+// How long VMware's ended programs get to let go of their files.
+constexpr unsigned kSettleAfterVMwareStopMs = 200;
+
+// Ends vmware-vmx.exe, vmware.exe and vmplayer.exe where running (the
+// caller waits kSettleAfterVMwareStopMs before the next step).
 void StopVMwareProcesses();
 
 // True unless VMware Workstation 14 is installed (App Paths entry present
 // and ProductVersion's major number 14).
 bool VMwareNeeded();
 
-// Before the setup runs: ends vmware-vmx.exe and vmware.exe, waits 200 ms.
+// Before the setup runs: ends vmware-vmx.exe and vmware.exe.
 void StopVMwareForSetup();
 
-// Starts a detached worker that writes install folder\Vmware.bat, runs it
+// Starts a detached worker that waits kSettleAfterVMwareStopMs (after
+// StopVMwareForSetup), writes install folder\Vmware.bat, runs it
 // hidden, waits for it without a time limit and posts WM_VMWARE_SETUP_DONE
 // to the window that reportWindow names at that moment. Returns at once.
 void StartPrerequisiteWorker(const std::string& installFolder, HWND (*reportWindow)());

@@ -84,10 +84,14 @@ std::vector<RunningImage> RunningImages() {
   return images;
 }
 
-void StopProductProcesses() {
+void EndProductProcesses() {
   for (const std::string& name : SplitByDelimiter(KillList(), ";"))
     if (IsProcessRunning(name.c_str())) KillProcessByName(name.c_str());
-  ::Sleep(300);
+}
+
+void StopProductProcesses() {
+  EndProductProcesses();
+  ::Sleep(kSettleAfterProductStopMs);
 }
 
 }  // namespace qx

@@ -26,8 +26,13 @@ struct RunningImage {
 };
 std::vector<RunningImage> RunningImages();
 
+// How long what was ended gets to let go of its files before the next step.
+constexpr unsigned kSettleAfterProductStopMs = 300;
+
 // Ends the programs of the settings' kill list (KILL_PROGRESS/Progress,
-// ";"-separated), then waits 300 ms. Reports nothing.
+// ";"-separated). Reports nothing.
+void EndProductProcesses();
+// EndProductProcesses, then the settling wait, on the caller's thread.
 void StopProductProcesses();
 
 }  // namespace qx

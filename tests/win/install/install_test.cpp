@@ -189,7 +189,7 @@ TEST(ReportLauncher, StagesWritesTheSettingsAndStartsTheReport) {
   test::WriteFile(settings, "[USER]\r\nid=42\r\n[CONFIG]\r\ninstallPath=C:\\old\r\n");
   ::DeleteFileA(report.c_str());
 
-  StageReportProgram(installFolder);
+  CopyReportProgram(win::AnsiToWide(installFolder));
   LaunchReportProgram(installFolder);
 
   EXPECT_EQ(ReadFile(JoinPath(reportFolder, "HttpInstallSubmit.exe")),
