@@ -109,10 +109,13 @@ bool FileHasBytes(const std::wstring& path, uint64_t size, const std::string& sh
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.Valid()) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file.Get(), &info)) return false;
-  seen = {true, (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-          (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
+  // Size and time alone: the whole handle information also looks up the
+  // file's name, which under Wine costs more than hashing a small file.
+  LARGE_INTEGER length;
+  FILETIME written;
+  if (!::GetFileSizeEx(file.Get(), &length) || !::GetFileTime(file.Get(), nullptr, nullptr, &written)) return false;
+  seen = {true, static_cast<uint64_t>(length.QuadPart),
+          (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime};
   if (seen.size != size) return false;
   std::vector<uint8_t> buffer(kChunk);
   // Each call: the next piece (length 0 at the end), or no data on a failed read.
