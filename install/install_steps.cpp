@@ -31,10 +31,17 @@ void InstallSteps::Start(HWND window) {
 
 void InstallSteps::OnTimer(HWND window) {
   ::KillTimer(window, TIMER_INSTALL_STEP);
-  if (steps_.empty()) return;
-  Step step = std::move(steps_.front());
-  steps_.pop_front();
-  Run(step);
+  // Steps without a delay run on in the same tick while it is short and no
+  // input or message waits: a timer tick apiece cost ~10 ms a step.
+  constexpr DWORD kTickBudgetMs = 16;
+  const DWORD began = ::GetTickCount();
+  do {
+    if (steps_.empty()) return;
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    Run(step);
+  } while (!cleared_ && !steps_.empty() && steps_.front().delayMs == 0 && ::GetTickCount() - began < kTickBudgetMs &&
+           HIWORD(::GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0);
   Start(window);
 }
 

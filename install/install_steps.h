@@ -1,6 +1,7 @@
-// Runs the install run's main-thread steps one per timer tick on a window,
-// in order, so that the window repaints and takes input between them: a
-// user must never see a frozen, greyed-out installer while it registers.
+// Runs the install run's main-thread steps on a window's timer ticks, in
+// order, a short tick's worth at a time, so that the window repaints and
+// takes input between them: a user must never see a frozen, greyed-out
+// installer while it registers.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +18,8 @@ class InstallSteps {
   void Add(const char* name, std::function<void()> step, UINT delayMs = 0);
   // Schedules the next step on `window` (TIMER_INSTALL_STEP).
   void Start(HWND window);
-  // The timer's tick: runs one step, schedules the next. A step may add more.
+  // The timer's tick: runs the next step, and those after it without a
+  // delay while the tick is short; schedules the rest. A step may add more.
   void OnTimer(HWND window);
   // Runs every waiting step at once, for when the run must end now.
   void RunAllNow(HWND window);
