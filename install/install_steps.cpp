@@ -34,9 +34,9 @@ void InstallSteps::OnTimer(HWND window) {
   // Steps without a delay run on in the same tick while it is short and no
   // input or message waits: a timer tick apiece cost ~10 ms a step.
   constexpr DWORD kTickBudgetMs = 16;
+  if (steps_.empty()) return;
   const DWORD began = ::GetTickCount();
   do {
-    if (steps_.empty()) return;
     Step step = std::move(steps_.front());
     steps_.pop_front();
     Run(step);
